@@ -1,0 +1,3 @@
+#include "dialogue/run.h"
+
+int main() { return RunProgram(); }

@@ -1,0 +1,6 @@
+// The run sequence: dialogue, computation, result files, exit.
+#pragma once
+
+// Runs the program once from the banner to the closing of the result
+// files; returns the exit code of a normal end.
+int RunProgram();

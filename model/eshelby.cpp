@@ -1,0 +1,111 @@
+#include "model/eshelby.h"
+
+#include <cmath>
+
+#include "output/format.h"
+#include "runtime/console.h"
+
+namespace {
+
+// pi as the model has always taken it; every integral is proportional to it
+// and every entry of S divides by a multiple of it, so S does not depend on
+// its last digits.
+constexpr Extended kPi = 3.1415926L;
+constexpr Extended kTwoPi = 2.0L * kPi;
+constexpr Extended kFourPi = 4.0L * kPi;
+constexpr Extended kEightPi = 8.0L * kPi;
+constexpr Extended kSixteenPi = 16.0L * kPi;
+
+}  // namespace
+
+Extended Power(Extended x, Extended y) { return std::exp(std::log(x) * y); }
+
+Extended ArcCos(Extended x) { return std::atan(std::sqrt(1.0L - x * x) / x); }
+
+Extended ArcCosh(Extended x) { return std::log(std::sqrt(x * x - 1.0L) + x); }
+
+EshelbyIntegrals ShapeIntegrals(Extended s) {
+  EshelbyIntegrals g{};
+  Extended(&a)[4] = g.a;
+  Extended(&I)[4] = g.I;
+  Extended(&II)[4][4] = g.II;
+  if (s < 1.0L) {
+    a[1] = 1.0L;
+    a[2] = 1.0L;
+    a[3] = s;
+    const Extended q = (kTwoPi * a[1] * a[1] * a[3]) / Power(a[1] * a[1] - a[3] * a[3], 1.5L);
+    I[1] = (ArcCos(s) - std::sqrt(1.0L - s * s) * s) * q;
+    I[2] = I[1];
+    I[3] = kFourPi - 2.0L * I[1];
+    II[1][3] = (I[1] - I[3]) / (a[3] * a[3] - a[1] * a[1]);
+    II[2][3] = II[1][3];
+    II[1][2] = kPi / (a[1] * a[1]) - II[1][3] / 4.0L;
+    II[1][1] = II[1][2];
+    II[2][2] = II[1][2];
+    II[3][3] = (kFourPi / (a[3] * a[3]) - 2.0L * II[1][3]) / 3.0L;
+  }
+  if (s > 1.0L) {
+    a[1] = 1.0L;
+    a[2] = 1.0L;
+    a[3] = s;
+    const Extended q = (kTwoPi * a[3] * a[1] * a[1]) / Power(a[3] * a[3] - a[1] * a[1], 1.5L);
+    I[2] = (std::sqrt(s * s - 1.0L) * s - ArcCosh(s)) * q;
+    I[1] = I[2];
+    I[3] = kFourPi - 2.0L * I[2];
+    II[2][3] = (I[2] - I[3]) / (a[3] * a[3] - a[1] * a[1]);
+    II[1][3] = II[2][3];
+    II[1][2] = kPi / (a[1] * a[1]) - II[1][3] / 4.0L;
+    II[1][1] = II[1][2];
+    II[2][2] = II[1][2];
+    II[3][3] = (kFourPi / (a[3] * a[3]) - 2.0L * II[2][3]) / 3.0L;
+  }
+  if (s == 1.0L) {
+    a[1] = 1.0L;
+    a[2] = 1.0L;
+    a[3] = 1.0L;
+    const Extended kFourThirdsPi = kFourPi / 3.0L;
+    I[1] = kFourThirdsPi;
+    I[2] = kFourThirdsPi;
+    I[3] = kFourThirdsPi;
+    II[1][1] = kFourPi / ((a[1] * 5.0L) * a[1]);
+    II[1][2] = II[1][1];
+    II[1][3] = II[1][1];
+    II[2][2] = II[1][1];
+    II[2][3] = II[1][1];
+    II[3][3] = II[1][1];
+  }
+  II[2][1] = II[1][2];
+  II[3][1] = II[1][3];
+  II[3][2] = II[2][3];
+  return g;
+}
+
+void EshelbyTensor(Extended s, Extended nu, Matrix6& S) {
+  const EshelbyIntegrals g = ShapeIntegrals(s);
+  const Extended(&a)[4] = g.a;
+  const Extended(&I)[4] = g.I;
+  const Extended(&II)[4][4] = g.II;
+
+  // The identity's zeros stay in the 24 entries outside the normal block and
+  // the shear diagonal; all six diagonal entries are computed.
+  S = Ident;
+  const Extended kappa = 1.0L - nu * 2.0L;
+  const Extended d8 = (1.0L - nu) * kEightPi;
+  const Extended d16 = (1.0L - nu) * kSixteenPi;
+  for (int i = 1; i <= 3; ++i) {
+    const int v = i % 3 + 1;
+    const int w = v % 3 + 1;
+    S(i, i) = ((a[i] * 3.0L) * a[i] * II[i][i] + kappa * I[i]) / d8;
+    S(i, v) = (a[v] * a[v] * II[i][v] - kappa * I[i]) / d8;
+    S(i, w) = (a[w] * a[w] * II[i][w] - kappa * I[i]) / d8;
+    S(i + 3, i + 3) = (((a[v] * a[v] + a[w] * a[w]) * II[v][w] + kappa * (I[v] + I[w])) * 2.0L) / d16;
+  }
+}
+
+void MATPRT(const Matrix6& M) {
+  for (int i = 1; i <= 6; ++i) {
+    rt::WriteLineEnd();
+    for (int j = 1; j <= 6; ++j) WriteFixed(FormatFixed(M(i, j), 15, 7));
+  }
+  rt::WriteLineEnd();
+}

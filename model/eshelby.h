@@ -1,0 +1,31 @@
+// The Eshelby tensor of a spheroidal inclusion with semi-axes 1, 1 and s
+// (axis 3 the axis of symmetry) in an isotropic matrix.
+#pragma once
+
+#include "dialogue/shared.h"
+
+// The shape integrals of the inclusion, indices 1..3 (index 0 unused).
+struct EshelbyIntegrals {
+  Extended a[4];      // semi-axes
+  Extended I[4];      // single integrals
+  Extended II[4][4];  // double integrals, symmetric
+};
+
+// The integrals of the oblate (s < 1), prolate (s > 1) or sphere (s = 1)
+// branch, with pi taken as 3.1415926.
+EshelbyIntegrals ShapeIntegrals(Extended s);
+
+// S for aspect ratio s and matrix Poisson ratio nu: the 3x3 normal block,
+// twice S2323, S3131 and S1212 on the shear diagonal, zero elsewhere.
+void EshelbyTensor(Extended s, Extended nu, Matrix6& S);
+
+// exp(ln(x) y), for x > 0.
+Extended Power(Extended x, Extended y);
+// arctan(sqrt(1 - x x) / x), the arc cosine for 0 < x <= 1.
+Extended ArcCos(Extended x);
+// ln(sqrt(x x - 1) + x), the inverse hyperbolic cosine for x >= 1.
+Extended ArcCosh(Extended x);
+
+// Writes M to the console: each row after a line end, as six fields of
+// width 15 with 7 decimals, and a line end after the last row.
+void MATPRT(const Matrix6& M);

@@ -1,0 +1,9 @@
+// Stiffness of an isotropic phase in contracted notation.
+#pragma once
+
+#include "dialogue/shared.h"
+
+// From the Young's modulus E (Pa) and the Poisson ratio nu: C, starting from
+// the identity, gets C12 in the six normal off-diagonal positions, C11 on
+// the normal diagonal and G on the shear diagonal; G = E/(2(1 + nu)).
+void IsotropicStiffness(Extended E, Extended nu, Matrix6& C, Extended& G);

@@ -1,0 +1,26 @@
+// The fixed-point number format of every real the program shows or writes.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "runtime/extended.h"
+
+// A formatted number: the digits and signs, and the blanks that go in front
+// of them to fill the field.
+struct FixedText {
+  int blanks;
+  int length;
+  char text[64];
+
+  std::string ToString() const { return std::string(static_cast<std::size_t>(blanks), ' ') + std::string(text, static_cast<std::size_t>(length)); }
+};
+
+// x with d decimals (0..18), right-aligned in a field of w characters and
+// never cut: the magnitude is first reduced to 18 significant digits, which
+// are then rounded to d decimals with halves away from zero. From 10^36 up
+// the 26-character scientific form is written instead.
+FixedText FormatFixed(Extended x, std::int16_t w, std::int16_t d);
+
+// Writes the text of a formatted number to the console.
+void WriteFixed(const FixedText& t);
