@@ -4,6 +4,7 @@
 
 #include "output/format.h"
 #include "runtime/console.h"
+#include "runtime/xmath.h"
 
 namespace {
 
@@ -18,11 +19,11 @@ constexpr Extended kSixteenPi = 16.0L * kPi;
 
 }  // namespace
 
-Extended Power(Extended x, Extended y) { return std::exp(std::log(x) * y); }
+Extended Power(Extended x, Extended y) { return xm::Exp(xm::Log(x) * y); }
 
-Extended ArcCos(Extended x) { return std::atan(std::sqrt(1.0L - x * x) / x); }
+Extended ArcCos(Extended x) { return xm::Atan(std::sqrt(1.0L - x * x) / x); }
 
-Extended ArcCosh(Extended x) { return std::log(std::sqrt(x * x - 1.0L) + x); }
+Extended ArcCosh(Extended x) { return xm::Log(std::sqrt(x * x - 1.0L) + x); }
 
 EshelbyIntegrals ShapeIntegrals(Extended s) {
   EshelbyIntegrals g{};

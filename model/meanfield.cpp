@@ -3,22 +3,27 @@
 #include "matrix/lu.h"
 #include "matrix/matrix.h"
 
+void MeanFieldChain(const Matrix6& S, const Matrix6& Cf, const Matrix6& Cm, Extended vf, MeanFieldSteps& k) {
+  MATADD(Cf, Cm, k.D, -1);        // Cf - Cm
+  MATADD(S, Ident, k.P, -1);      // S - I
+  MATMUL(k.D, k.P, k.Q);
+  MATADD(k.Q, Cf, k.R, +1);       // Cm + (Cf - Cm) S
+  MATINV(k.R, 6, k.A);
+  MATMUL(k.A, k.D, k.H);
+  MATSCL(k.H, vf, k.T);           // minus the equivalent transformation strain per matrix strain
+  MATMUL(k.P, k.T, k.B);          // the mean image strain
+  MATADD(Ident, k.B, k.U, -1);
+  MATINV(k.U, 6, k.V);
+  MATMUL(k.V, k.B, k.W);
+  MATADD(k.W, Ident, k.X, +1);    // (I - B)^-1: unreinforced to mean matrix strain
+  MATMUL(k.T, k.X, k.Y);
+  MATADD(Ident, k.Y, k.M, -1);
+}
+
 void MeanFieldFactor(const Matrix6& S, const Matrix6& Cf, const Matrix6& Cm, Extended vf, Matrix6& M) {
-  Matrix6 D, P, Q, R, A, H, T, B, U, V, W, X, Y;
-  MATADD(Cf, Cm, D, -1);    // Cf - Cm
-  MATADD(S, Ident, P, -1);  // S - I
-  MATMUL(D, P, Q);
-  MATADD(Q, Cf, R, +1);     // Cm + (Cf - Cm) S
-  MATINV(R, 6, A);
-  MATMUL(A, D, H);
-  MATSCL(H, vf, T);         // minus the equivalent transformation strain per matrix strain
-  MATMUL(P, T, B);          // the mean image strain
-  MATADD(Ident, B, U, -1);
-  MATINV(U, 6, V);
-  MATMUL(V, B, W);
-  MATADD(W, Ident, X, +1);  // (I - B)^-1: unreinforced to mean matrix strain
-  MATMUL(T, X, Y);
-  MATADD(Ident, Y, M, -1);
+  MeanFieldSteps k;
+  MeanFieldChain(S, Cf, Cm, vf, k);
+  M = k.M;
 }
 
 void ElasticConstants(const Matrix6& Cf, const Matrix6& Cm, const Matrix6& S, Extended vf, Extended num, Extended Em,

@@ -3,6 +3,12 @@
 
 #include "dialogue/shared.h"
 
+// The fourteen steps of the strain factor matrix and their results.
+struct MeanFieldSteps {
+  Matrix6 D, P, Q, R, A, H, T, B, U, V, W, X, Y, M;
+};
+void MeanFieldChain(const Matrix6& S, const Matrix6& Cf, const Matrix6& Cm, Extended vf, MeanFieldSteps& k);
+
 // The strain factor matrix M of volume fraction vf: the mean strain of the
 // composite under a stress is M times the strain the unreinforced matrix
 // would have under it.

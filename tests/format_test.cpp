@@ -1,0 +1,70 @@
+// The fixed-point format: 18 significant digits, halves away from zero at
+// d decimals, right-aligned, never cut, scientific from 10^36.
+#include "output/format.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace {
+
+struct FormatCase {
+  const char* name;
+  long double x;
+  int w;
+  int d;
+  std::string text;
+};
+
+const FormatCase kCases[] = {
+    {"quarter", 0.25L, 15, 10, "   0.2500000000"},
+    {"seventy", 70.0L, 15, 8, "    70.00000000"},
+    {"three_tenths", 0.3L, 15, 8, "     0.30000000"},
+    {"half_away_from_zero", 0.001953125L, 15, 8, "     0.00195313"},
+    {"half_away_from_zero_negative", -0.001953125L, 15, 8, "    -0.00195313"},
+    {"half_at_ten_decimals", 0.00048828125L, 15, 10, "   0.0004882813"},
+    {"half_without_decimals", 2.5L, 5, 0, "    3"},
+    {"below_half_without_decimals", 2.4999L, 5, 0, "    2"},
+    {"small_negative_keeps_sign", -4e-9L, 15, 8, "    -0.00000000"},
+    {"negative_zero", -0.0L, 15, 8, "    -0.00000000"},
+    {"zero", 0.0L, 15, 7, "      0.0000000"},
+    {"subnormal_is_zero", 1e-4940L, 15, 8, "     0.00000000"},
+    {"negative_subnormal", -1e-4940L, 15, 8, "    -0.00000000"},
+    {"eshelby_entry", 0.52380952380952380952L, 15, 7, "      0.5238095"},
+    {"negative_eshelby_entry", -0.0035599037L, 15, 7, "     -0.0035599"},
+    {"rounds_up_to_next_unit", 9.999999999L, 15, 8, "    10.00000000"},
+    {"rounds_up_to_one", 0.999999999L, 15, 8, "     1.00000000"},
+    {"fills_the_field", 100000.0L, 15, 8, "100000.00000000"},
+    {"wider_than_the_field", 1234567.5L, 15, 8, "1234567.50000000"},
+    {"negative_width", 1.5L, -3, 1, "1.5"},
+    // The 19th significant digit rounds the 18-digit form up to ...785,
+    // which then rounds up at 8 decimals; the value itself is below the half.
+    {"eighteen_digit_step_decides", 0.1234567849999999999L, 15, 8, "     0.12345679"},
+    {"only_eighteen_digits_written", 123456789012345678901234567890.0L, 15, 8,
+     "123456789012345679000000000000.00000000"},
+    {"largest_fixed", 1e35L, 15, 2, "100000000000000000000000000000000000.00"},
+    {"scientific", 1e36L, 15, 8, " 1.00000000000000000E+0036"},
+    {"scientific_negative", -2.5e100L, 15, 8, "-2.50000000000000000E+0100"},
+    {"rounds_into_scientific", 9.9999999999999999999e35L, 15, 8, " 1.00000000000000000E+0036"},
+    {"scientific_padded", 1e36L, 30, 8, "     1.00000000000000000E+0036"},
+};
+
+class FixedFormat : public ::testing::TestWithParam<FormatCase> {};
+
+TEST_P(FixedFormat, Text) {
+  const FormatCase& c = GetParam();
+  EXPECT_EQ(FormatFixed(c.x, static_cast<std::int16_t>(c.w), static_cast<std::int16_t>(c.d)).ToString(), c.text);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, FixedFormat, ::testing::ValuesIn(kCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST(FixedFormat, EveryDecimalCountFromZeroToEighteen) {
+  const long double x = 1.0L / 3.0L;
+  for (int d = 0; d <= 18; ++d) {
+    const std::string expected = d == 0 ? "0" : "0." + std::string(static_cast<std::size_t>(d), '3');
+    EXPECT_EQ(FormatFixed(x, 0, static_cast<std::int16_t>(d)).ToString(), expected) << d;
+  }
+}
+
+}  // namespace

@@ -1,0 +1,35 @@
+// Starts the built program with given input bytes and collects what it
+// writes, its exit code and the files it leaves.
+#pragma once
+
+#include <string>
+#include <sys/resource.h>
+
+namespace testing_support {
+
+struct Limit {
+  int resource;
+  rlim_t value;
+};
+
+struct RunResult {
+  std::string output;
+  int exit_code = -1;  // the exit code, or -1 when ended by a signal
+};
+
+struct RunOptions {
+  std::string directory;  // working directory; empty: the current one
+  Limit limit{-1, 0};     // one resource limit for the child, if resource >= 0
+  bool ignore_sigxfsz = false;
+  int interrupt_after_ms = -1;  // send SIGINT after this time, input left open
+};
+
+RunResult RunProgram(const std::string& program, const std::string& input, const RunOptions& options = {});
+
+// A fresh empty directory under the test temporary directory.
+std::string MakeTempDir();
+std::string ReadFile(const std::string& path);
+void WriteFile(const std::string& path, const std::string& content);
+bool FileExists(const std::string& path);
+
+}  // namespace testing_support

@@ -1,0 +1,90 @@
+// The run-time error stop: its line, and the floating-point faults that
+// lead to it.
+#include "runtime/runerror.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+
+#include "tests/console_capture.h"
+
+namespace {
+
+TEST(RunError, LineFormat) {
+  char line[40];
+  std::size_t n = rt::FormatErrorLine(3, 0x0040ABCDu, line);
+  EXPECT_EQ(std::string(line, n), "Runtime error 003 at 0040:ABCD.\r\n");
+  n = rt::FormatErrorLine(207, 0xFEDC0012u, line);
+  EXPECT_EQ(std::string(line, n), "Runtime error 207 at FEDC:0012.\r\n");
+}
+
+volatile long double g_zero = 0.0L;
+volatile long double g_one = 1.0L;
+volatile long double g_huge = 1e4000L;
+
+struct FaultCase {
+  const char* name;
+  int number;
+  long double (*operation)();
+};
+
+const FaultCase kFaults[] = {
+    {"division_by_zero", 200, [] { return g_one / g_zero; }},
+    {"overflow", 205, [] { return g_huge * g_huge; }},
+    {"zero_by_zero", 207, [] { return g_zero / g_zero; }},
+    {"exponential_overflow", 205, [] { return std::exp(g_huge); }},
+};
+
+class FloatingPointStop : public ::testing::TestWithParam<FaultCase> {};
+
+TEST_P(FloatingPointStop, EndsTheRunWithItsNumberAfterPendingOutput) {
+  const FaultCase& c = GetParam();
+  const testing_support::ConsoleCapture console;
+  EXPECT_EXIT(
+      {
+        rt::InstallRunTime();
+        console.Redirect();
+        rt::Write("pending");
+        volatile long double r = c.operation();
+        (void)r;
+      },
+      ::testing::ExitedWithCode(c.number), "");
+  const std::string out = console.Output();
+  const std::string head = "pendingRuntime error " + std::to_string(c.number) + " at ";
+  ASSERT_EQ(out.size(), head.size() + 12);
+  EXPECT_EQ(out.substr(0, head.size()), head);
+  EXPECT_EQ(out[head.size() + 4], ':');
+  EXPECT_EQ(out.substr(out.size() - 3), ".\r\n");
+}
+
+INSTANTIATE_TEST_SUITE_P(Faults, FloatingPointStop, ::testing::ValuesIn(kFaults),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST(FloatingPointStop, UnderflowAndInexactResultsGoOn) {
+  EXPECT_EXIT(
+      {
+        rt::InstallRunTime();
+        volatile long double tiny = 1e-4000L;
+        volatile long double r = tiny * tiny + g_one / 3.0L;
+        std::_Exit(r > 0.3L ? 0 : 1);
+      },
+      ::testing::ExitedWithCode(0), "");
+}
+
+TEST(MaskedScale, ReportsResultsBeyondTheRangeWithoutAFault) {
+  EXPECT_EXIT(
+      {
+        rt::InstallRunTime();
+        long double r;
+        const bool overflow_reported = !rt::MaskedScale(1e4000L, 1e4000L, false, r);
+        const bool quotient_ok = rt::MaskedScale(1.0L, 4.0L, true, r) && r == 0.25L;
+        // The faults are unmasked again afterwards.
+        volatile long double q = g_one / g_zero;
+        (void)q;
+        std::_Exit(overflow_reported && quotient_ok ? 0 : 1);
+      },
+      ::testing::ExitedWithCode(200), "");
+}
+
+}  // namespace
