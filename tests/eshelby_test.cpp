@@ -9,6 +9,7 @@
 #include <string>
 
 #include "tests/console_capture.h"
+#include "tests/transcript.h"
 
 namespace {
 
@@ -197,12 +198,6 @@ TEST(EshelbyTensor, LimitingShapes) {
   }
 }
 
-std::string Row(std::initializer_list<const char*> fields) {
-  std::string row = "\r\n";
-  for (const char* f : fields) row += std::string(15 - std::string(f).size(), ' ') + f;
-  return row;
-}
-
 TEST(MATPRT, PrintsSixRowsOfSixFields) {
   const char* z = "0.0000000";
   struct PrintCase {
@@ -218,9 +213,10 @@ TEST(MATPRT, PrintsSixRowsOfSixFields) {
     Matrix6 S;
     EshelbyTensor(c.s, 0.3L, S);
     MATPRT(S);
-    const std::string expected = Row({c.S11, c.S12, c.S13, z, z, z}) + Row({c.S12, c.S11, c.S13, z, z, z}) +
-                                 Row({c.S31, c.S31, c.S33, z, z, z}) + Row({z, z, z, c.S44, z, z}) +
-                                 Row({z, z, z, z, c.S44, z}) + Row({z, z, z, z, z, c.S66}) + "\r\n";
+    using testing_support::SRow;
+    const std::string expected = SRow({c.S11, c.S12, c.S13, z, z, z}) + SRow({c.S12, c.S11, c.S13, z, z, z}) +
+                                 SRow({c.S31, c.S31, c.S33, z, z, z}) + SRow({z, z, z, c.S44, z, z}) +
+                                 SRow({z, z, z, z, c.S44, z}) + SRow({z, z, z, z, z, c.S66}) + "\r\n";
     EXPECT_EQ(console.Output(), expected);
   }
 }

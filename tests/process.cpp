@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <regex>
 #include <sstream>
 #include <stdexcept>
 #include <thread>
@@ -25,6 +26,14 @@ RunResult RunProgram(const std::string& program, const std::string& input, const
   if (pid == 0) {
     dup2(in_pipe[0], STDIN_FILENO);
     dup2(out_pipe[1], STDOUT_FILENO);
+    if (!options.input_path.empty()) {
+      const int fd = open(options.input_path.c_str(), O_RDONLY);
+      if (fd < 0 || dup2(fd, STDIN_FILENO) < 0) _exit(253);
+    }
+    if (!options.output_path.empty()) {
+      const int fd = open(options.output_path.c_str(), O_WRONLY);
+      if (fd < 0 || dup2(fd, STDOUT_FILENO) < 0) _exit(254);
+    }
     close(in_pipe[0]);
     close(in_pipe[1]);
     close(out_pipe[0]);
@@ -35,11 +44,13 @@ RunResult RunProgram(const std::string& program, const std::string& input, const
       if (setrlimit(options.limit.resource, &l) != 0) _exit(251);
     }
     if (options.ignore_sigxfsz) signal(SIGXFSZ, SIG_IGN);
+    if (options.as_nobody && geteuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0)) _exit(249);
     execl(program.c_str(), program.c_str(), static_cast<char*>(nullptr));
     _exit(252);
   }
   close(in_pipe[0]);
   close(out_pipe[1]);
+  if (options.close_output) close(out_pipe[0]);
 
   // Feed the input from a thread so that a program that stops early, or
   // writes much, never blocks the test.
@@ -60,19 +71,24 @@ RunResult RunProgram(const std::string& program, const std::string& input, const
 
   RunResult result;
   char buffer[65536];
-  for (;;) {
+  while (!options.close_output) {
     const ssize_t n = read(out_pipe[0], buffer, sizeof buffer);
     if (n < 0 && errno == EINTR) continue;
     if (n <= 0) break;
     result.output.append(buffer, static_cast<std::size_t>(n));
   }
-  close(out_pipe[0]);
+  if (!options.close_output) close(out_pipe[0]);
   feeder.join();
   int status = 0;
   while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
   }
   result.exit_code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
   return result;
+}
+
+std::string MaskLocation(const std::string& output) {
+  static const std::regex kLocation("(Runtime error [0-9]{3} at )[0-9A-F]{4}:[0-9A-F]{4}\\.");
+  return std::regex_replace(output, kLocation, "$1????:????.");
 }
 
 std::string MakeTempDir() {

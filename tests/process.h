@@ -22,9 +22,17 @@ struct RunOptions {
   Limit limit{-1, 0};     // one resource limit for the child, if resource >= 0
   bool ignore_sigxfsz = false;
   int interrupt_after_ms = -1;  // send SIGINT after this time, input left open
+  std::string input_path;       // standard input from this file instead of the input text
+  std::string output_path;      // standard output to this file; output is then not collected
+  bool close_output = false;    // standard output a pipe that nobody reads
+  bool as_nobody = false;       // when run by root, run the program as user nobody
 };
 
 RunResult RunProgram(const std::string& program, const std::string& input, const RunOptions& options = {});
+
+// The output with the code location of a run-time error line, which
+// depends on the build, replaced by ????:????.
+std::string MaskLocation(const std::string& output);
 
 // A fresh empty directory under the test temporary directory.
 std::string MakeTempDir();
