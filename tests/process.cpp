@@ -10,7 +10,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
-#include <regex>
 #include <sstream>
 #include <stdexcept>
 #include <thread>
@@ -38,6 +37,7 @@ RunResult RunProgram(const std::string& program, const std::string& input, const
     close(in_pipe[1]);
     close(out_pipe[0]);
     close(out_pipe[1]);
+    close_range(3, ~0u, 0);  // only the standard streams, whatever the test runner holds open
     if (!options.directory.empty() && chdir(options.directory.c_str()) != 0) _exit(250);
     if (options.limit.resource >= 0) {
       const rlimit l{options.limit.value, options.limit.value};
@@ -87,8 +87,19 @@ RunResult RunProgram(const std::string& program, const std::string& input, const
 }
 
 std::string MaskLocation(const std::string& output) {
-  static const std::regex kLocation("(Runtime error [0-9]{3} at )[0-9A-F]{4}:[0-9A-F]{4}\\.");
-  return std::regex_replace(output, kLocation, "$1????:????.");
+  // "Runtime error NNN at XXXX:XXXX." with upper-case hexadecimal digits.
+  static const std::string kHead = "Runtime error ";
+  auto hex = [](char c) { return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'F'); };
+  std::string masked = output;
+  for (std::size_t at = masked.find(kHead); at != std::string::npos; at = masked.find(kHead, at + 1)) {
+    const std::size_t location = at + kHead.size() + 7;  // after "NNN at "
+    if (location + 10 > masked.size() || masked.compare(at + kHead.size() + 3, 4, " at ") != 0) continue;
+    bool well_formed = masked[location + 4] == ':' && masked[location + 9] == '.';
+    for (std::size_t k : {0, 1, 2, 3, 5, 6, 7, 8}) well_formed = well_formed && hex(masked[location + k]);
+    if (!well_formed) continue;
+    for (std::size_t k : {0, 1, 2, 3, 5, 6, 7, 8}) masked[location + k] = '?';
+  }
+  return masked;
 }
 
 std::string MakeTempDir() {

@@ -1,0 +1,13 @@
+#!/usr/bin/env bash
+# Builds and runs every test: the normal build, then the same suite built
+# with AddressSanitizer and UndefinedBehaviorSanitizer.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+cmake -S . -B build -G Ninja
+cmake --build build
+ctest --test-dir build --output-on-failure -j 2
+
+cmake -S . -B build-sanitize -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DMT_SANITIZE=ON -DMT_BENCHMARKS=OFF
+cmake --build build-sanitize
+ctest --test-dir build-sanitize --output-on-failure -j 2
