@@ -66,26 +66,46 @@ void LUDCMP(Matrix6& F, std::int16_t n, IndexVector6& perm) {
   if (F(n, n) == 0.0L) F(n, n) = TinyPivot;
 }
 
-void LUSOLV(const Matrix6& F, std::int16_t n, const IndexVector6& perm, Vector6& b) {
-  // f is the first row at which the permuted right-hand side is not zero;
-  // the rows above it take no part in the sums.
-  int f = 0;
+namespace {
+
+// Forward and back substitution for several right-hand sides at once, the
+// columns of x. Each column goes through exactly the steps of a solution of
+// its own; working on all of them row by row lets the x87 unit overlap
+// their chains of dependent operations.
+template <int kColumns>
+void Substitute(const Matrix6& F, std::int16_t n, const IndexVector6& perm, Extended (&x)[6][kColumns]) {
+  // first[c] is the first row at which the permuted right-hand side c is
+  // not zero; the rows above it take no part in its sums.
+  int first[kColumns] = {};
   for (int i = 1; i <= n; ++i) {
     const int q = perm(i);
-    Extended sigma = b(q);
-    b(q) = b(i);
-    if (f != 0) {
-      for (int j = f; j < i; ++j) sigma = sigma - F(i, j) * b(j);
-    } else if (sigma != 0.0L) {
-      f = i;
+    for (int c = 0; c < kColumns; ++c) {
+      Extended sigma = x[q - 1][c];
+      x[q - 1][c] = x[i - 1][c];
+      if (first[c] != 0) {
+        for (int j = first[c]; j < i; ++j) sigma = sigma - F(i, j) * x[j - 1][c];
+      } else if (sigma != 0.0L) {
+        first[c] = i;
+      }
+      x[i - 1][c] = sigma;
     }
-    b(i) = sigma;
   }
   for (int i = n; i >= 1; --i) {
-    Extended sigma = b(i);
-    for (int j = i + 1; j <= n; ++j) sigma = sigma - F(i, j) * b(j);
-    b(i) = sigma / F(i, i);
+    for (int c = 0; c < kColumns; ++c) {
+      Extended sigma = x[i - 1][c];
+      for (int j = i + 1; j <= n; ++j) sigma = sigma - F(i, j) * x[j - 1][c];
+      x[i - 1][c] = sigma / F(i, i);
+    }
   }
+}
+
+}  // namespace
+
+void LUSOLV(const Matrix6& F, std::int16_t n, const IndexVector6& perm, Vector6& b) {
+  Extended x[6][1];
+  for (int i = 1; i <= n; ++i) x[i - 1][0] = b(i);
+  Substitute(F, n, perm, x);
+  for (int i = 1; i <= n; ++i) b(i) = x[i - 1][0];
 }
 
 void MATINV(const Matrix6& A, std::int16_t n, Matrix6& Y) {
@@ -93,10 +113,14 @@ void MATINV(const Matrix6& A, std::int16_t n, Matrix6& Y) {
   Y = Ident;
   IndexVector6 perm;
   LUDCMP(W, n, perm);
-  for (int j = 1; j <= n; ++j) {
-    Vector6 u;
-    for (int i = 1; i <= n; ++i) u(i) = Y(i, j);
-    LUSOLV(W, n, perm, u);
-    for (int i = 1; i <= n; ++i) Y(i, j) = u(i);
+  // Column j of the identity is solved for column j of the inverse; the
+  // columns beyond n stay zero in the leading block.
+  Extended x[6][6];
+  for (int i = 1; i <= 6; ++i) {
+    for (int j = 1; j <= 6; ++j) x[i - 1][j - 1] = Y(i, j);
+  }
+  Substitute(W, n, perm, x);
+  for (int i = 1; i <= n; ++i) {
+    for (int j = 1; j <= n; ++j) Y(i, j) = x[i - 1][j - 1];
   }
 }

@@ -3,7 +3,8 @@
 #include "matrix/lu.h"
 #include "matrix/matrix.h"
 
-void MeanFieldChain(const Matrix6& S, const Matrix6& Cf, const Matrix6& Cm, Extended vf, MeanFieldSteps& k) {
+void MeanFieldChain(const Matrix6& S, const Matrix6& Cf, const Matrix6& Cm, Extended vf, MeanFieldSteps& k,
+                    Matrix6& M) {
   MATADD(Cf, Cm, k.D, -1);        // Cf - Cm
   MATADD(S, Ident, k.P, -1);      // S - I
   MATMUL(k.D, k.P, k.Q);
@@ -17,13 +18,12 @@ void MeanFieldChain(const Matrix6& S, const Matrix6& Cf, const Matrix6& Cm, Exte
   MATMUL(k.V, k.B, k.W);
   MATADD(k.W, Ident, k.X, +1);    // (I - B)^-1: unreinforced to mean matrix strain
   MATMUL(k.T, k.X, k.Y);
-  MATADD(Ident, k.Y, k.M, -1);
+  MATADD(Ident, k.Y, M, -1);  // the inputs are read for the last time before this step
 }
 
 void MeanFieldFactor(const Matrix6& S, const Matrix6& Cf, const Matrix6& Cm, Extended vf, Matrix6& M) {
   MeanFieldSteps k;
-  MeanFieldChain(S, Cf, Cm, vf, k);
-  M = k.M;
+  MeanFieldChain(S, Cf, Cm, vf, k, M);
 }
 
 void ElasticConstants(const Matrix6& Cf, const Matrix6& Cm, const Matrix6& S, Extended vf, Extended num, Extended Em,

@@ -3,11 +3,13 @@
 
 #include "dialogue/shared.h"
 
-// The fourteen steps of the strain factor matrix and their results.
+// The intermediate results of the fourteen steps of the strain factor
+// matrix; the last step writes M.
 struct MeanFieldSteps {
-  Matrix6 D, P, Q, R, A, H, T, B, U, V, W, X, Y, M;
+  Matrix6 D, P, Q, R, A, H, T, B, U, V, W, X, Y;
 };
-void MeanFieldChain(const Matrix6& S, const Matrix6& Cf, const Matrix6& Cm, Extended vf, MeanFieldSteps& k);
+void MeanFieldChain(const Matrix6& S, const Matrix6& Cf, const Matrix6& Cm, Extended vf, MeanFieldSteps& k,
+                    Matrix6& M);
 
 // The strain factor matrix M of volume fraction vf: the mean strain of the
 // composite under a stress is M times the strain the unreinforced matrix

@@ -68,14 +68,19 @@ void ExpectIsotropicPattern(const Matrix6& A, double diagonal, double off, doubl
 TEST(MeanField, SphereWorkedExampleWithIntermediates) {
   const Model m = MakeModel(kExample, 1.0L);
   MeanFieldSteps k;
-  MeanFieldChain(m.S, m.Cf, m.Cm, 0.2L, k);
+  Matrix6 chain_M;
+  MeanFieldChain(m.S, m.Cf, m.Cm, 0.2L, k, chain_M);
   ExpectIsotropicPattern(k.T, 0.2636534, -0.04161472, 0.3052682, "T");
   ExpectIsotropicPattern(k.B, -0.1286836, 0.03382232, -0.1625059, "B");
   ExpectIsotropicPattern(k.X, 0.8876313, 0.02742060, 0.8602107, "X");
-  ExpectIsotropicPattern(k.M, 0.7682552, 0.03085009, 0.7374051, "M");
+  ExpectIsotropicPattern(chain_M, 0.7682552, 0.03085009, 0.7374051, "M");
   Matrix6 M;
   MeanFieldFactor(m.S, m.Cf, m.Cm, 0.2L, M);
-  EXPECT_TRUE(SameBits(M, k.M));
+  EXPECT_TRUE(SameBits(M, chain_M));
+  // The output may be one of the inputs.
+  Matrix6 S = m.S;
+  MeanFieldFactor(S, m.Cf, m.Cm, 0.2L, S);
+  EXPECT_TRUE(SameBits(S, chain_M));
 
   const CompositeConstants c = Constants(m, 0.2L);
   ExpectSix(c.E1, 93.5961e9, "E1");

@@ -1,0 +1,233 @@
+// Speed of the model's parts, of a whole sweep and of a complete run, each
+// also as a ratio to the floor: the time the extended-precision operations
+// of one step take at the x87 unit's throughput on this machine.
+#include <benchmark/benchmark.h>
+#include <fcntl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+
+#include "matrix/lu.h"
+#include "matrix/matrix.h"
+#include "model/eshelby.h"
+#include "model/meanfield.h"
+#include "model/stiffness.h"
+#include "model/sweep.h"
+#include "runtime/console.h"
+
+namespace {
+
+// Operations of one ElasticConstants step, counted from the algorithms:
+//   5 MATMUL        1080 mul  1080 add
+//   6 MATADD         216 mul   216 add
+//   1 MATSCL          36 mul
+//   2 MATINV: LUDCMP  2 x (91 mul, 55 sub, 11 div)
+//             LUSOLV  2 x (125 mul, 125 sub, 36 div), unit vectors
+//   4 MATVEC         144 mul   144 add
+//   the quotients                            7 div
+constexpr double kMul = 1080 + 216 + 36 + 2 * 91 + 2 * 125 + 144;
+constexpr double kAdd = 1080 + 216 + 2 * 55 + 2 * 125 + 144;
+constexpr double kDiv = 2 * (11 + 36) + 7;
+
+struct Example {
+  Matrix6 Cm, Cf, S;
+  long double Em = 70e9L, num = 0.33L, Gm, Gf;
+  Example() {
+    IsotropicStiffness(Em, num, Cm, Gm);
+    IsotropicStiffness(400e9L, 0.2L, Cf, Gf);
+    EshelbyTensor(5.0L, num, S);
+  }
+};
+
+// The x87 unit at full throughput: seven independent chains of one
+// operation on values that stay 1, so the unit never waits for a result.
+#define X87_SEVEN(op) op " %%st, %%st(1)\n\t" op " %%st, %%st(2)\n\t" op " %%st, %%st(3)\n\t" op " %%st, %%st(4)\n\t" \
+  op " %%st, %%st(5)\n\t" op " %%st, %%st(6)\n\t" op " %%st, %%st(7)\n\t"
+#define X87_LOOP(op)                                                                                              \
+  [](long rounds) {                                                                                               \
+    __asm__ volatile(                                                                                             \
+        "fld1\n\tfld1\n\tfld1\n\tfld1\n\tfld1\n\tfld1\n\tfld1\n\tfld1\n\t"                                              \
+        "1:\n\t" X87_SEVEN(op) "dec %0\n\tjnz 1b\n\t"                                                             \
+        "fstp %%st(0)\n\tfstp %%st(0)\n\tfstp %%st(0)\n\tfstp %%st(0)\n\t"                                          \
+        "fstp %%st(0)\n\tfstp %%st(0)\n\tfstp %%st(0)\n\tfstp %%st(0)\n\t"                                          \
+        : "+r"(rounds)                                                                                            \
+        :                                                                                                         \
+        : "st", "st(1)", "st(2)", "st(3)", "st(4)", "st(5)", "st(6)", "st(7)", "cc");                             \
+  }
+
+template <typename Loop>
+double SecondsPerOperation(Loop loop, long rounds) {
+  double best = 1e9;
+  for (int k = 0; k < 5; ++k) {
+    const auto start = std::chrono::steady_clock::now();
+    loop(rounds);
+    const std::chrono::duration<double> t = std::chrono::steady_clock::now() - start;
+    best = std::min(best, t.count() / (7.0 * static_cast<double>(rounds)));
+  }
+  return best;
+}
+
+struct Throughput {
+  double mul, add, div;
+};
+
+const Throughput& X87Throughput() {
+  static const Throughput t{SecondsPerOperation(X87_LOOP("fmul"), 4'000'000),
+                            SecondsPerOperation(X87_LOOP("fadd"), 4'000'000),
+                            SecondsPerOperation(X87_LOOP("fdiv"), 1'000'000)};
+  return t;
+}
+
+double FloorSeconds() {
+  const Throughput& t = X87Throughput();
+  return kMul * t.mul + kAdd * t.add + kDiv * t.div;
+}
+
+void ReportFloor(benchmark::State& state, double steps) {
+  state.counters["floor_us"] = steps * FloorSeconds() * 1e6;
+  state.counters["x_floor"] = benchmark::Counter(
+      static_cast<double>(state.iterations()) * steps * FloorSeconds(),
+      benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+
+void BM_Floor(benchmark::State& state) {
+  for (auto _ : state) benchmark::DoNotOptimize(FloorSeconds());
+  const Throughput& t = X87Throughput();
+  state.counters["mul_per_step"] = kMul;
+  state.counters["add_per_step"] = kAdd;
+  state.counters["div_per_step"] = kDiv;
+  state.counters["mul_ns"] = t.mul * 1e9;
+  state.counters["add_ns"] = t.add * 1e9;
+  state.counters["div_ns"] = t.div * 1e9;
+  state.counters["floor_us"] = FloorSeconds() * 1e6;
+}
+BENCHMARK(BM_Floor)->Iterations(1);
+
+void BM_EshelbyTensor(benchmark::State& state) {
+  Matrix6 S;
+  long double s = 5.0L;
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(s);
+    EshelbyTensor(s, 0.33L, S);
+    benchmark::DoNotOptimize(S);
+  }
+}
+BENCHMARK(BM_EshelbyTensor);
+
+void BM_MATINV(benchmark::State& state) {
+  const Example e;
+  Matrix6 Y;
+  for (auto _ : state) {
+    MATINV(e.Cm, 6, Y);
+    benchmark::DoNotOptimize(Y);
+  }
+}
+BENCHMARK(BM_MATINV);
+
+void BM_MATMUL(benchmark::State& state) {
+  const Example e;
+  Matrix6 R;
+  for (auto _ : state) {
+    MATMUL(e.Cm, e.S, R);
+    benchmark::DoNotOptimize(R);
+  }
+}
+BENCHMARK(BM_MATMUL);
+
+void BM_LUDCMP(benchmark::State& state) {
+  const Example e;
+  Matrix6 F;
+  IndexVector6 perm;
+  for (auto _ : state) {
+    F = e.Cm;
+    LUDCMP(F, 6, perm);
+    benchmark::DoNotOptimize(F);
+  }
+}
+BENCHMARK(BM_LUDCMP);
+
+void BM_MeanFieldFactor(benchmark::State& state) {
+  const Example e;
+  Matrix6 M;
+  for (auto _ : state) {
+    MeanFieldFactor(e.S, e.Cf, e.Cm, 0.2L, M);
+    benchmark::DoNotOptimize(M);
+  }
+}
+BENCHMARK(BM_MeanFieldFactor);
+
+void BM_ElasticConstants(benchmark::State& state) {
+  const Example e;
+  CompositeConstants c;
+  for (auto _ : state) {
+    ElasticConstants(e.Cf, e.Cm, e.S, 0.2L, e.num, e.Em, e.Gm, c);
+    benchmark::DoNotOptimize(c);
+  }
+  ReportFloor(state, 1);
+}
+BENCHMARK(BM_ElasticConstants);
+
+void BM_Sweep101Steps(benchmark::State& state) {
+  const Example e;
+  ModelParameters p{e.Em, e.num, e.Gm, 5.0L, 0.4L, 100, e.Cm, e.Cf};
+  static PropertyTables tables;
+  Matrix6 S;
+  long double vf;
+  CompositeConstants c;
+  const int null = open("/dev/null", O_WRONLY);
+  rt::UseConsoleFiles(STDIN_FILENO, null);
+  for (auto _ : state) {
+    SweepVolumeFractions(p, S, vf, c, tables);
+    rt::FlushConsole();
+    benchmark::DoNotOptimize(tables);
+  }
+  rt::UseConsoleFiles(STDIN_FILENO, STDOUT_FILENO);
+  close(null);
+  ReportFloor(state, 101);
+}
+BENCHMARK(BM_Sweep101Steps);
+
+// Starts a program with the given input, from a temporary directory.
+void RunOnce(const char* program, const std::string& input, const std::string& dir) {
+  int in[2];
+  if (pipe(in) != 0) std::abort();
+  const pid_t pid = fork();
+  if (pid == 0) {
+    dup2(in[0], STDIN_FILENO);
+    const int null = open("/dev/null", O_WRONLY);
+    dup2(null, STDOUT_FILENO);
+    close(in[0]);
+    close(in[1]);
+    if (chdir(dir.c_str()) != 0) _exit(250);
+    execl(program, program, static_cast<char*>(nullptr));
+    _exit(251);
+  }
+  close(in[0]);
+  if (write(in[1], input.data(), input.size()) != static_cast<ssize_t>(input.size())) std::abort();
+  close(in[1]);
+  int status;
+  waitpid(pid, &status, 0);
+  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) std::abort();
+}
+
+void RunProgramBenchmark(benchmark::State& state, const char* program, const std::string& input) {
+  const std::string dir = std::filesystem::temp_directory_path() / ("moritanaka-bench-" + std::to_string(getpid()));
+  std::filesystem::create_directories(dir);
+  for (auto _ : state) RunOnce(program, input, dir);
+  std::filesystem::remove_all(dir);
+}
+
+void BM_CompleteRun(benchmark::State& state) {
+  RunProgramBenchmark(state, MORITANAKA_PATH, "70\n0.33\n400\n0.2\n5\n0.4\n" + std::to_string(state.range(0)) + "\nbench\n");
+}
+BENCHMARK(BM_CompleteRun)->Arg(4)->Arg(100)->Unit(benchmark::kMicrosecond);
+
+void BM_EmptyProgramStart(benchmark::State& state) { RunProgramBenchmark(state, EMPTY_PROGRAM_PATH, ""); }
+BENCHMARK(BM_EmptyProgramStart)->Unit(benchmark::kMicrosecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();
