@@ -241,6 +241,18 @@ TEST_F(ResultFiles, MatrixPoissonRatioOneStopsBeforeS) {
   EXPECT_TRUE(Names().empty());
 }
 
+TEST_F(ResultFiles, PorousMatrixAndNearlyRigidReinforcementRunThrough) {
+  // Reinforcement modulus 0 (holes), and a million times the matrix.
+  for (const char* fibre : {"0\r\n0.2", "7e7\r\n0.2", "0\r\n0"}) {
+    for (const char* aspect : {"0.001", "1", "1000"}) {
+      const std::string answers = std::string("70\r\n0.3\r\n") + fibre + "\r\n" + aspect + "\r\n0.9\r\n9\r\n";
+      const RunResult r = Run(answers, "p");
+      EXPECT_EQ(r.exit_code, 0) << fibre << " " << aspect << r.output.substr(r.output.size() - 40);
+      EXPECT_EQ(File("p.Gat").size(), 37u + 10 * 32) << fibre << " " << aspect;
+    }
+  }
+}
+
 TEST_F(ResultFiles, AspectRatioBeyondTheExtendedRange) {
   for (const char* aspect : {"1e1700", "1e3000", "1e-2500"}) {
     const RunResult r = Run(std::string("70\r\n0.3\r\n400\r\n0.2\r\n") + aspect + "\r\n0.4\r\n4\r\n", "p");
