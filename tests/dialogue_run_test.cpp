@@ -4,6 +4,8 @@
 #include <filesystem>
 #include <string>
 
+#include <unistd.h>
+
 #include "tests/process.h"
 #include "tests/transcript.h"
 
@@ -124,6 +126,21 @@ TEST_F(Dialogue, LongLinesAndLoneCarriageReturnsAreHandledAsLines) {
   const RunResult r = Run(long_answer + "\r0.33\r" + std::string(3'000'000, ' ') + "\r400\r0.2\r5\r0.4\r4\rex\r");
   EXPECT_EQ(r.exit_code, 0);
   EXPECT_EQ(r.output.substr(0, kBanner.size() + kPrompts.size()), kBanner + kPrompts);
+}
+
+TEST_F(Dialogue, AHundredMegabyteLineIsNotHeld) {
+  // The input comes from a file: a child forked from a test that holds the
+  // text would count the test's pages in its own largest resident size.
+  const std::string input = dir_ + "/../moritanaka-long-line-" + std::to_string(getpid());
+  WriteFile(input, "70 " + std::string(100'000'000, 'x') + "\n0.33\n400\n0.2\n5\n0.4\n4\nex\n");
+  RunOptions from_file;
+  from_file.input_path = input;
+  const RunResult long_line = Run("", from_file);
+  std::filesystem::remove(input);
+  const RunResult plain = Run(Lines("\n"));
+  EXPECT_EQ(long_line.exit_code, 0);
+  EXPECT_EQ(long_line.output, plain.output);
+  EXPECT_LT(long_line.max_rss_kb - plain.max_rss_kb, 4096);
 }
 
 TEST_F(Dialogue, KeyboardInterruptEndsTheRunWithoutMessage) {

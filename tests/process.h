@@ -15,6 +15,7 @@ struct Limit {
 struct RunResult {
   std::string output;
   int exit_code = -1;  // the exit code, or -1 when ended by a signal
+  long max_rss_kb = 0;  // the largest resident size the program reached
 };
 
 struct RunOptions {
