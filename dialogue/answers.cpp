@@ -139,7 +139,7 @@ bool ParseReal(std::string_view text, Extended& value) {
 
   std::int32_t exponent = 0;
   if (i < text.size() && (text[i] == 'E' || text[i] == 'e')) {
-    if (!ParseInteger(text.substr(i + 1), exponent)) return false;
+    if (!ParseInteger(std::string_view(text.data() + i + 1, text.size() - i - 1), exponent)) return false;
     if (exponent < -kExponentLimit || exponent > kExponentLimit) return false;
     i = text.size();
   }

@@ -78,7 +78,7 @@ void WriteBlanks(int count) {
   static constexpr std::string_view kBlanks = "                                ";
   while (count > 0) {
     const std::size_t n = std::min<std::size_t>(static_cast<std::size_t>(count), kBlanks.size());
-    Write(kBlanks.substr(0, n));
+    Write(std::string_view(kBlanks.data(), n));
     count -= static_cast<int>(n);
   }
 }

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include <cmath>
 #include <cstdlib>
 #include <string>
@@ -19,6 +21,8 @@ struct RealCase {
   long double value;
   int next;  // the byte left for the rest of the line, or kEndOfInput
 };
+
+void PrintTo(const RealCase& c, std::ostream* os) { *os << c.name; }
 
 std::string Repeat(char c, std::size_t n) { return std::string(n, c); }
 
@@ -105,6 +109,8 @@ struct IntegerCase {
   std::int32_t value;
   std::int16_t low16;
 };
+
+void PrintTo(const IntegerCase& c, std::ostream* os) { *os << c.name; }
 
 const IntegerCase kIntegerCases[] = {
     {"plain", "100\r\n", AnswerStatus::kValue, 100, 100},

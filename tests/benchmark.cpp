@@ -16,6 +16,7 @@
 #include "model/meanfield.h"
 #include "model/stiffness.h"
 #include "model/sweep.h"
+#include "output/format.h"
 #include "runtime/console.h"
 
 namespace {
@@ -31,6 +32,18 @@ namespace {
 constexpr double kMul = 1080 + 216 + 36 + 2 * 91 + 2 * 125 + 144;
 constexpr double kAdd = 1080 + 216 + 2 * 55 + 2 * 125 + 144;
 constexpr double kDiv = 2 * (11 + 36) + 7;
+
+// The x87 unit takes no extended operand from memory: each is an 80-bit
+// load, each stored result an 80-bit store. Counted from this
+// implementation's loops:
+//   5 MATMUL, a row at a time      1260 loads   180 stores
+//   6 MATADD                        432 loads   216 stores
+//   1 MATSCL                         36 loads    36 stores
+//   2 MATINV (LUDCMP 223 + 51, substitution 394 + 108)
+//                                  1234 loads   318 stores
+//   4 MATVEC                        168 loads    24 stores
+constexpr double kLoads = 1260 + 432 + 36 + 2 * (223 + 394) + 168;
+constexpr double kStores = 180 + 216 + 36 + 2 * (51 + 108) + 24;
 
 struct Example {
   Matrix6 Cm, Cf, S;
@@ -70,14 +83,29 @@ double SecondsPerOperation(Loop loop, long rounds) {
   return best;
 }
 
+// Moving an extended value between memory and the unit, seven at a time:
+// loads of seven stored values, and stores of a register into seven places.
+long double g_cells[7];
+#define X87_MEMORY(op, reg)                                                                                       \
+  [](long rounds) {                                                                                               \
+    __asm__ volatile("1:\n\t" op " %1\n\t" reg op " %2\n\t" reg op " %3\n\t" reg op " %4\n\t" reg op " %5\n\t" reg  \
+                     op " %6\n\t" reg op " %7\n\t" reg "dec %0\n\tjnz 1b\n\t"                                       \
+                     : "+r"(rounds), "+m"(g_cells[0]), "+m"(g_cells[1]), "+m"(g_cells[2]), "+m"(g_cells[3]),       \
+                       "+m"(g_cells[4]), "+m"(g_cells[5]), "+m"(g_cells[6])                                        \
+                     :                                                                                            \
+                     : "st", "cc");                                                                               \
+  }
+
 struct Throughput {
-  double mul, add, div;
+  double mul, add, div, load, store;
 };
 
 const Throughput& X87Throughput() {
   static const Throughput t{SecondsPerOperation(X87_LOOP("fmul"), 4'000'000),
                             SecondsPerOperation(X87_LOOP("fadd"), 4'000'000),
-                            SecondsPerOperation(X87_LOOP("fdiv"), 1'000'000)};
+                            SecondsPerOperation(X87_LOOP("fdiv"), 1'000'000),
+                            SecondsPerOperation(X87_MEMORY("fldt", "fstp %%st(0)\n\t"), 1'000'000),
+                            SecondsPerOperation(X87_MEMORY("fld1\n\tfstpt", ""), 1'000'000)};
   return t;
 }
 
@@ -86,11 +114,22 @@ double FloorSeconds() {
   return kMul * t.mul + kAdd * t.add + kDiv * t.div;
 }
 
-void ReportFloor(benchmark::State& state, double steps) {
+double MemorySeconds() {
+  const Throughput& t = X87Throughput();
+  return kLoads * t.load + kStores * t.store;
+}
+
+// Runs the benchmark loop and reports its time per iteration as a ratio to
+// the floor of the given number of steps.
+template <typename Body>
+void AgainstFloor(benchmark::State& state, double steps, Body body) {
+  const auto start = std::chrono::steady_clock::now();
+  for (auto _ : state) body();
+  const std::chrono::duration<double> elapsed = std::chrono::steady_clock::now() - start;
+  const double per_iteration = elapsed.count() / static_cast<double>(state.iterations());
   state.counters["floor_us"] = steps * FloorSeconds() * 1e6;
-  state.counters["x_floor"] = benchmark::Counter(
-      static_cast<double>(state.iterations()) * steps * FloorSeconds(),
-      benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+  state.counters["ratio_to_floor"] = per_iteration / (steps * FloorSeconds());
+  state.counters["ratio_to_memory"] = per_iteration / (steps * MemorySeconds());
 }
 
 void BM_Floor(benchmark::State& state) {
@@ -102,7 +141,10 @@ void BM_Floor(benchmark::State& state) {
   state.counters["mul_ns"] = t.mul * 1e9;
   state.counters["add_ns"] = t.add * 1e9;
   state.counters["div_ns"] = t.div * 1e9;
+  state.counters["load_ns"] = t.load * 1e9;
+  state.counters["store_ns"] = t.store * 1e9;
   state.counters["floor_us"] = FloorSeconds() * 1e6;
+  state.counters["memory_us"] = MemorySeconds() * 1e6;
 }
 BENCHMARK(BM_Floor)->Iterations(1);
 
@@ -116,6 +158,16 @@ void BM_EshelbyTensor(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_EshelbyTensor);
+
+void BM_FormatFixed(benchmark::State& state) {
+  long double x = 116.25919627318L;
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(x);
+    FixedText t = FormatFixed(x, 15, 8);
+    benchmark::DoNotOptimize(t);
+  }
+}
+BENCHMARK(BM_FormatFixed);
 
 void BM_MATINV(benchmark::State& state) {
   const Example e;
@@ -162,11 +214,10 @@ BENCHMARK(BM_MeanFieldFactor);
 void BM_ElasticConstants(benchmark::State& state) {
   const Example e;
   CompositeConstants c;
-  for (auto _ : state) {
+  AgainstFloor(state, 1, [&] {
     ElasticConstants(e.Cf, e.Cm, e.S, 0.2L, e.num, e.Em, e.Gm, c);
     benchmark::DoNotOptimize(c);
-  }
-  ReportFloor(state, 1);
+  });
 }
 BENCHMARK(BM_ElasticConstants);
 
@@ -179,14 +230,13 @@ void BM_Sweep101Steps(benchmark::State& state) {
   CompositeConstants c;
   const int null = open("/dev/null", O_WRONLY);
   rt::UseConsoleFiles(STDIN_FILENO, null);
-  for (auto _ : state) {
+  AgainstFloor(state, 101, [&] {
     SweepVolumeFractions(p, S, vf, c, tables);
     rt::FlushConsole();
     benchmark::DoNotOptimize(tables);
-  }
+  });
   rt::UseConsoleFiles(STDIN_FILENO, STDOUT_FILENO);
   close(null);
-  ReportFloor(state, 101);
 }
 BENCHMARK(BM_Sweep101Steps);
 
@@ -216,7 +266,13 @@ void RunOnce(const char* program, const std::string& input, const std::string& d
 void RunProgramBenchmark(benchmark::State& state, const char* program, const std::string& input) {
   const std::string dir = std::filesystem::temp_directory_path() / ("moritanaka-bench-" + std::to_string(getpid()));
   std::filesystem::create_directories(dir);
-  for (auto _ : state) RunOnce(program, input, dir);
+  for (auto _ : state) {
+    RunOnce(program, input, dir);
+    // Each run creates its files afresh, as in a new directory.
+    state.PauseTiming();
+    for (const auto& entry : std::filesystem::directory_iterator(dir)) std::filesystem::remove(entry.path());
+    state.ResumeTiming();
+  }
   std::filesystem::remove_all(dir);
 }
 

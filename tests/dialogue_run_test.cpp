@@ -1,6 +1,8 @@
 // The dialogue of the built program: exact console bytes and exit codes.
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include <filesystem>
 #include <string>
 
@@ -86,6 +88,8 @@ struct StopCase {
   std::string before;  // the console output up to the error line
   int number;
 };
+
+void PrintTo(const StopCase& c, std::ostream* os) { *os << c.name; }
 
 class DialogueStops : public Dialogue, public ::testing::WithParamInterface<StopCase> {};
 

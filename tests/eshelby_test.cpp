@@ -3,6 +3,8 @@
 #include "model/eshelby.h"
 
 #include <gtest/gtest.h>
+
+#include <ostream>
 #include <quadmath.h>
 
 #include <cmath>
@@ -17,6 +19,8 @@ struct EntryCase {
   long double s, nu;
   double S11, S12, S13, S31, S33, S44, S66;
 };
+
+void PrintTo(const EntryCase& c, std::ostream* os) { *os << "s " << static_cast<double>(c.s) << " nu " << static_cast<double>(c.nu); }
 
 // Reference values with pi = 3.1415926, to 8 significant digits.
 const EntryCase kEntries[] = {

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include <string>
 
 namespace {
@@ -15,6 +17,8 @@ struct FormatCase {
   int d;
   std::string text;
 };
+
+void PrintTo(const FormatCase& c, std::ostream* os) { *os << c.name; }
 
 const FormatCase kCases[] = {
     {"quarter", 0.25L, 15, 10, "   0.2500000000"},

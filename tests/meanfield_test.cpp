@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include <cmath>
 #include <string>
 
@@ -130,6 +132,8 @@ struct ExactCase {
   long double vf;
 };
 
+void PrintTo(const ExactCase& c, std::ostream* os) { *os << c.name; }
+
 class MatrixConstantsExactly : public ::testing::TestWithParam<ExactCase> {};
 
 // No reinforcement, or reinforcement equal to the matrix: M is exactly the
@@ -163,6 +167,8 @@ struct SymmetryCase {
   long double aspect;
   long double vf;
 };
+
+void PrintTo(const SymmetryCase& c, std::ostream* os) { *os << "aspect " << static_cast<double>(c.aspect) << " vf " << static_cast<double>(c.vf); }
 
 const SymmetryCase kSymmetryCases[] = {
     {kExample, 1.0L, 0.2L},       {kExample, 1.0L, 0.6L},       {{3e9L, 0.4L, 70e9L, 0.22L}, 1.0L, 0.3L},

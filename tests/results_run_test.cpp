@@ -2,6 +2,8 @@
 // failures of creating and writing them.
 #include <fcntl.h>
 #include <gtest/gtest.h>
+
+#include <ostream>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -90,6 +92,8 @@ struct StepCase {
   std::string last_fraction;
 };
 
+void PrintTo(const StepCase& c, std::ostream* os) { *os << c.name; }
+
 class StepCounts : public ResultFiles, public ::testing::WithParamInterface<StepCase> {};
 
 TEST_P(StepCounts, RowsPerFile) {
@@ -157,6 +161,8 @@ struct FailureCase {
   int number;
   std::vector<std::string> files_left;  // each empty
 };
+
+void PrintTo(const FailureCase& c, std::ostream* os) { *os << c.name; }
 
 class CreationFailures : public ResultFiles, public ::testing::WithParamInterface<FailureCase> {};
 

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include <cmath>
 #include <string>
 
@@ -28,6 +30,8 @@ struct FaultCase {
   int number;
   long double (*operation)();
 };
+
+void PrintTo(const FaultCase& c, std::ostream* os) { *os << c.name; }
 
 const FaultCase kFaults[] = {
     {"division_by_zero", 200, [] { return g_one / g_zero; }},

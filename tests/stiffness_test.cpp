@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include <cmath>
 
 namespace {
@@ -11,6 +13,8 @@ struct StiffnessCase {
   long double E, nu;
   double C11, C12, G;
 };
+
+void PrintTo(const StiffnessCase& c, std::ostream* os) { *os << "E " << static_cast<double>(c.E) << " nu " << static_cast<double>(c.nu); }
 
 class Stiffness : public ::testing::TestWithParam<StiffnessCase> {};
 
