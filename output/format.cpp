@@ -40,10 +40,10 @@ void Scientific(FixedText& t, bool negative, const char (&digits)[kSignificant],
 
 }  // namespace
 
-FixedText FormatFixed(Extended x, std::int16_t w, std::int16_t d) {
+FixedText FormatFixed(Extended x, std::int16_t w, std::int16_t decimals) {
+  const int d = decimals < 0 ? 0 : decimals > 18 ? 18 : decimals;  // the format has 0 to 18 decimals
   FixedText t{};
   const bool negative = std::signbit(x);
-  // Decimal digit at position p (0 the units, -1 the first decimal, ...).
   char digits[kSignificant];
   int exponent = 0;
   const bool zero = std::fpclassify(x) == FP_ZERO || std::fpclassify(x) == FP_SUBNORMAL;
@@ -57,6 +57,7 @@ FixedText FormatFixed(Extended x, std::int16_t w, std::int16_t d) {
       return t;
     }
   }
+  // The decimal digit at position p: 0 the units, -1 the first decimal.
   auto digit_at = [&](int p) -> int {
     const int k = exponent - p;
     return zero || k < 0 || k >= kSignificant ? 0 : digits[k] - '0';
