@@ -149,7 +149,7 @@ TEST_F(Dialogue, AHundredMegabyteLineIsNotHeld) {
 
 TEST_F(Dialogue, KeyboardInterruptEndsTheRunWithoutMessage) {
   RunOptions options;
-  options.interrupt_after_ms = 200;
+  options.interrupt_after = kPromptNum;
   const RunResult r = Run("70\r\n", options);
   EXPECT_EQ(r.exit_code, 255);
   EXPECT_EQ(r.output, kBanner + kPromptEm + kPromptNum);

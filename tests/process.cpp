@@ -54,7 +54,9 @@ RunResult RunProgram(const std::string& program, const std::string& input, const
   if (options.close_output) close(out_pipe[0]);
 
   // Feed the input from a thread so that a program that stops early, or
-  // writes much, never blocks the test.
+  // writes much, never blocks the test. When the program is to be
+  // interrupted, its input stays open until it has ended.
+  const bool interrupt = !options.interrupt_after.empty();
   std::thread feeder([&] {
     signal(SIGPIPE, SIG_IGN);
     std::size_t done = 0;
@@ -63,23 +65,25 @@ RunResult RunProgram(const std::string& program, const std::string& input, const
       if (n <= 0) break;
       done += static_cast<std::size_t>(n);
     }
-    if (options.interrupt_after_ms >= 0) {
-      std::this_thread::sleep_for(std::chrono::milliseconds(options.interrupt_after_ms));
-      kill(pid, SIGINT);
-    }
-    close(in_pipe[1]);
+    if (!interrupt) close(in_pipe[1]);
   });
 
   RunResult result;
   char buffer[65536];
+  bool interrupted = false;
   while (!options.close_output) {
     const ssize_t n = read(out_pipe[0], buffer, sizeof buffer);
     if (n < 0 && errno == EINTR) continue;
     if (n <= 0) break;
     result.output.append(buffer, static_cast<std::size_t>(n));
+    if (interrupt && !interrupted && result.output.find(options.interrupt_after) != std::string::npos) {
+      kill(pid, SIGINT);
+      interrupted = true;
+    }
   }
   if (!options.close_output) close(out_pipe[0]);
   feeder.join();
+  if (interrupt) close(in_pipe[1]);
   int status = 0;
   rusage usage{};
   while (wait4(pid, &status, 0, &usage) < 0 && errno == EINTR) {

@@ -22,7 +22,7 @@ struct RunOptions {
   std::string directory;  // working directory; empty: the current one
   Limit limit{-1, 0};     // one resource limit for the child, if resource >= 0
   bool ignore_sigxfsz = false;
-  int interrupt_after_ms = -1;  // send SIGINT after this time, input left open
+  std::string interrupt_after;  // send SIGINT once the output holds this text; input left open
   std::string input_path;       // standard input from this file instead of the input text
   std::string output_path;      // standard output to this file; output is then not collected
   bool close_output = false;    // standard output a pipe that nobody reads

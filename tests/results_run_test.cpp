@@ -36,9 +36,10 @@ class ResultFiles : public ::testing::Test {
     fs::remove_all(dir_);
   }
 
-  RunResult Run(const std::string& answers, const std::string& prefix, RunOptions options = {}) {
+  RunResult Run(const std::string& answers, const std::string& prefix, RunOptions options = {},
+                const std::string& program = MORITANAKA_PATH) {
     options.directory = dir_;
-    RunResult r = RunProgram(MORITANAKA_PATH, answers + prefix + "\r\n", options);
+    RunResult r = RunProgram(program, answers + prefix + "\r\n", options);
     r.output = MaskLocation(r.output);
     return r;
   }
@@ -197,13 +198,18 @@ TEST_F(ResultFiles, TooManyOpenFiles) {
 }
 
 TEST_F(ResultFiles, ReadOnlyFileIsAccessDenied) {
-  // Root may write anything, so the program then runs as user nobody.
+  // Root may write anything, so the program then runs as user nobody, from
+  // a copy that nobody may run wherever the build tree is.
   fs::permissions(dir_, fs::perms::all);
+  const std::string program = dir_ + "/moritanaka";
+  fs::copy_file(MORITANAKA_PATH, program);
+  fs::permissions(program, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                               fs::perms::others_read | fs::perms::others_exec);
   WriteFile(dir_ + "/p.Etr", "kept");
   chmod((dir_ + "/p.Etr").c_str(), 0444);
   RunOptions options;
   options.as_nobody = true;
-  const RunResult r = Run(kExample, "p", options);
+  const RunResult r = Run(kExample, "p", options, program);
   EXPECT_EQ(r.exit_code, 5);
   EXPECT_EQ(File("p.Etr"), "kept");
   EXPECT_EQ(File("p.Eax"), "");
