@@ -55,7 +55,8 @@ void Put(ResultFile& file, const char* text, std::size_t length) {
 }
 
 void PutBlanks(ResultFile& file, int count) {
-  for (; count > 0; --count) Put(file, " ", 1);
+  static constexpr char kBlanks[] = "                    ";
+  for (; count > 0; count -= 20) Put(file, kBlanks, static_cast<std::size_t>(count < 20 ? count : 20));
 }
 
 void PutRight(ResultFile& file, std::string_view text, int width) {
@@ -63,8 +64,7 @@ void PutRight(ResultFile& file, std::string_view text, int width) {
   Put(file, text.data(), text.size());
 }
 
-void PutFixed(ResultFile& file, Extended x, std::int16_t d) {
-  const FixedText t = FormatFixed(x, 15, d);
+void PutFixed(ResultFile& file, const FixedText& t) {
   PutBlanks(file, t.blanks);
   Put(file, t.text, static_cast<std::size_t>(t.length));
 }
@@ -135,10 +135,11 @@ void WriteHeaders(ResultFiles& f) {
 void WriteResults(ResultFiles& f, const PropertyTables& t, Extended fmax, std::int16_t nvf, Extended& vf) {
   for (std::int16_t i = 0; i <= nvf; ++i) {
     vf = VolumeFraction(i, fmax, nvf);
+    const FixedText fraction = FormatFixed(vf, 15, 10);  // the same in all seven files
     for (int k = 0; k < kResultFileCount; ++k) {
       const Extended value = (t.*kFiles[k].table)[i];
-      PutFixed(f.file[k], vf, 10);
-      PutFixed(f.file[k], kFiles[k].modulus ? value * kPascalToGiga : value, 8);
+      PutFixed(f.file[k], fraction);
+      PutFixed(f.file[k], FormatFixed(kFiles[k].modulus ? value * kPascalToGiga : value, 15, 8));
       PutLineEnd(f.file[k]);
     }
   }
