@@ -83,10 +83,11 @@ TEST(MaskedScale, ReportsResultsBeyondTheRangeWithoutAFault) {
         long double r;
         const bool overflow_reported = !rt::MaskedScale(1e4000L, 1e4000L, false, r);
         const bool quotient_ok = rt::MaskedScale(1.0L, 4.0L, true, r) && r == 0.25L;
+        if (!overflow_reported || !quotient_ok) std::_Exit(1);
         // The faults are unmasked again afterwards.
         volatile long double q = g_one / g_zero;
         (void)q;
-        std::_Exit(overflow_reported && quotient_ok ? 0 : 1);
+        std::_Exit(0);
       },
       ::testing::ExitedWithCode(200), "");
 }
