@@ -7,6 +7,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -263,6 +264,26 @@ TEST_F(ResultFiles, PorousMatrixAndNearlyRigidReinforcementRunThrough) {
       EXPECT_EQ(File("p.Gat").size(), 37u + 10 * 32) << fibre << " " << aspect;
     }
   }
+}
+
+// The location of the error line is the link-time address of the faulting
+// instruction: addr2line names the procedure it belongs to.
+TEST_F(ResultFiles, ErrorLocationNamesTheFaultingProcedure) {
+  RunOptions options;
+  options.directory = dir_;
+  const RunResult r = RunProgram(MORITANAKA_PATH, "70\r\n1\r\n400\r\n0.2\r\n5\r\n0.4\r\n4\r\n", options);
+  ASSERT_EQ(r.exit_code, 200);
+  const std::size_t at = r.output.rfind(" at ");
+  ASSERT_NE(at, std::string::npos);
+  const std::string location = r.output.substr(at + 4, 4) + r.output.substr(at + 9, 4);
+  const std::string command = "addr2line -f -e " + std::string(MORITANAKA_PATH) + " 0x" + location;
+  FILE* pipe = popen(command.c_str(), "r");
+  ASSERT_NE(pipe, nullptr);
+  char function[256] = {};
+  const bool read = std::fgets(function, sizeof function, pipe) != nullptr;
+  pclose(pipe);
+  ASSERT_TRUE(read);
+  EXPECT_NE(std::string(function).find("EshelbyTensor"), std::string::npos) << function;
 }
 
 TEST_F(ResultFiles, AspectRatioBeyondTheExtendedRange) {
