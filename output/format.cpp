@@ -15,7 +15,8 @@ constexpr int kScientificFrom = 36;  // decimal exponent of 10^36
 // correctly rounded, and the decimal exponent of the first of them.
 void SignificantDigits(Extended x, char (&digits)[kSignificant], int& exponent) {
   char buffer[48];
-  std::snprintf(buffer, sizeof buffer, "%.17Le", std::fabs(x));
+  const Extended magnitude = std::fabs(x);
+  std::snprintf(buffer, sizeof buffer, "%.17Le", magnitude);
   // buffer holds d.ddddddddddddddddde[+-]x...
   digits[0] = buffer[0];
   std::memcpy(digits + 1, buffer + 2, kSignificant - 1);
