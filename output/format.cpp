@@ -2,26 +2,114 @@
 
 #include <cmath>
 #include <cstdio>
+#include <cstdint>
 #include <cstring>
 
 #include "runtime/console.h"
 
 namespace {
 
-constexpr int kSignificant = 18;
 constexpr int kScientificFrom = 36;  // decimal exponent of 10^36
 
-// The magnitude of x (finite, normal) as 18 significant decimal digits,
-// correctly rounded, and the decimal exponent of the first of them.
+using U128 = unsigned __int128;
+
+// 10^k for k = 0..38, the powers below 2^127.
+struct PowersOfTen {
+  U128 p[39];
+  constexpr PowersOfTen() : p() {
+    p[0] = 1;
+    for (int k = 1; k < 39; ++k) p[k] = p[k - 1] * 10;
+  }
+};
+constexpr PowersOfTen kPowers;
+constexpr std::uint64_t kLowest18 = 100000000000000000ull;  // 10^17
+
+// m 10^k (m below 2^64, 10^k below 2^127) as three 64-bit words, lowest first.
+void Product(std::uint64_t m, U128 power, std::uint64_t (&w)[3]) {
+  const U128 low = static_cast<U128>(m) * static_cast<std::uint64_t>(power);
+  const U128 high = static_cast<U128>(m) * static_cast<std::uint64_t>(power >> 64);
+  const U128 middle = (low >> 64) + static_cast<std::uint64_t>(high);
+  w[0] = static_cast<std::uint64_t>(low);
+  w[1] = static_cast<std::uint64_t>(middle);
+  w[2] = static_cast<std::uint64_t>(middle >> 64) + static_cast<std::uint64_t>(high >> 64);
+}
+
+// Bits s to s + 63 of the three words (s from 1 to 191).
+std::uint64_t BitsFrom(const std::uint64_t (&w)[3], int s) {
+  const int q = s / 64, r = s % 64;
+  const std::uint64_t next = q + 1 < 3 ? w[q + 1] : 0;
+  return r == 0 ? w[q] : (w[q] >> r) | (next << (64 - r));
+}
+
+// Whether any of bits 0 to b - 1 is set (b from 0 to 191).
+bool AnyBelow(const std::uint64_t (&w)[3], int b) {
+  for (int q = 0; q < b / 64; ++q) {
+    if (w[q] != 0) return true;
+  }
+  return b % 64 != 0 && (w[b / 64] & ((std::uint64_t{1} << (b % 64)) - 1)) != 0;
+}
+
+// The magnitude x, normal and from 10^-21 to below 10^18, as an 18-digit
+// integer n rounded to nearest with ties to even, x = n 10^(exponent - 17):
+// x = m 2^-s exactly, so n is the integer part of m 10^k / 2^s, rounded by
+// the bits below it. False outside that range.
+bool ExactDigits(Extended x, std::uint64_t& n, int& exponent) {
+  if (!(x >= 1e-21L && x < 1e18L)) return false;
+  int binary;
+  const Extended fraction = std::frexp(x, &binary);  // x = fraction 2^binary, fraction in [1/2, 1)
+  const std::uint64_t m = static_cast<std::uint64_t>(std::ldexp(fraction, 64));
+  const int s = 64 - binary;
+  // A first guess of the decimal exponent, mended below when it is one off.
+  exponent = static_cast<int>(std::floor((binary - 1) * 0.30102999566398119521L));
+  for (;;) {
+    const int k = 17 - exponent;
+    if (k < 0 || k > 38) return false;
+    std::uint64_t w[3];
+    Product(m, kPowers.p[k], w);
+    // The product is below 2^64 2^s whenever the guess is at most one off.
+    std::uint64_t integer = BitsFrom(w, s);
+    if (s + 64 < 192 && BitsFrom(w, s + 64) != 0) {
+      ++exponent;
+      continue;
+    }
+    if (integer >= 10 * kLowest18) {
+      ++exponent;
+      continue;
+    }
+    if (integer < kLowest18) {
+      --exponent;
+      continue;
+    }
+    const bool half = (w[(s - 1) / 64] >> ((s - 1) % 64)) & 1u;
+    if (half && (AnyBelow(w, s - 1) || (integer & 1u) != 0)) ++integer;
+    if (integer == 10 * kLowest18) {
+      integer = kLowest18;
+      ++exponent;
+    }
+    n = integer;
+    return true;
+  }
+}
+
+}  // namespace
+
 void SignificantDigits(Extended x, char (&digits)[kSignificant], int& exponent) {
-  char buffer[48];
   const Extended magnitude = std::fabs(x);
+  std::uint64_t n;
+  if (ExactDigits(magnitude, n, exponent)) {
+    for (int k = kSignificant - 1; k >= 0; --k, n /= 10) digits[k] = static_cast<char>('0' + n % 10);
+    return;
+  }
+  // Elsewhere the C library's conversion, which is correctly rounded.
+  char buffer[48];
   std::snprintf(buffer, sizeof buffer, "%.17Le", magnitude);
   // buffer holds d.ddddddddddddddddde[+-]x...
   digits[0] = buffer[0];
   std::memcpy(digits + 1, buffer + 2, kSignificant - 1);
   exponent = static_cast<int>(std::strtol(buffer + kSignificant + 2, nullptr, 10));
 }
+
+namespace {
 
 void AppendChar(FixedText& t, char c) { t.text[t.length++] = c; }
 

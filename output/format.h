@@ -22,5 +22,11 @@ struct FixedText {
 // the 26-character scientific form is written instead.
 FixedText FormatFixed(Extended x, std::int16_t w, std::int16_t d);
 
+// The magnitude of x (finite, not zero or subnormal) as its 18 most
+// significant decimal digits, correctly rounded to nearest, and the decimal
+// exponent of the first of them.
+constexpr int kSignificant = 18;
+void SignificantDigits(Extended x, char (&digits)[kSignificant], int& exponent);
+
 // Writes the text of a formatted number to the console.
 void WriteFixed(const FixedText& t);

@@ -6,6 +6,10 @@
 
 #include <ostream>
 
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <random>
 #include <string>
 
 namespace {
@@ -69,6 +73,43 @@ TEST(FixedFormat, EveryDecimalCountFromZeroToEighteen) {
     const std::string expected = d == 0 ? "0" : "0." + std::string(static_cast<std::size_t>(d), '3');
     EXPECT_EQ(FormatFixed(x, 0, static_cast<std::int16_t>(d)).ToString(), expected) << d;
   }
+}
+
+// The C library's conversion of the magnitude, correctly rounded.
+std::string LibraryDigits(long double x) {
+  char text[48];
+  std::snprintf(text, sizeof text, "%.17Le", std::fabs(x));
+  return std::string(1, text[0]) + std::string(text + 2, 17) + " e" + std::to_string(std::atoi(text + 20));
+}
+
+std::string OurDigits(long double x) {
+  char digits[kSignificant];
+  int exponent;
+  SignificantDigits(x, digits, exponent);
+  return std::string(digits, kSignificant) + " e" + std::to_string(exponent);
+}
+
+TEST(SignificantDigits, AgreeWithTheLibraryConversion) {
+  std::mt19937_64 g(1222);
+  std::string first_difference;
+  int differences = 0;
+  for (int k = 0; k < 300000; ++k) {
+    // Every binary exponent of the exact integer path and beyond it.
+    const long double x = std::ldexp(static_cast<long double>(g() | (1ull << 63)), static_cast<int>(g() % 260) - 190);
+    if (OurDigits(x) != LibraryDigits(x) && differences++ == 0) first_difference = LibraryDigits(x);
+  }
+  EXPECT_EQ(differences, 0) << first_difference;
+  // Powers of ten, their neighbours, and exact ties at the 19th digit,
+  // which go to the even neighbour.
+  for (int e = -21; e <= 20; ++e) {
+    const long double p = std::pow(10.0L, e);
+    for (long double x : {p, std::nextafter(p, 0.0L), std::nextafter(p, 1e30L)}) {
+      EXPECT_EQ(OurDigits(x), LibraryDigits(x)) << static_cast<double>(x);
+    }
+  }
+  EXPECT_EQ(OurDigits(100000000000000000.5L), "100000000000000000 e17");
+  EXPECT_EQ(OurDigits(100000000000000001.5L), "100000000000000002 e17");
+  EXPECT_EQ(OurDigits(0.1L), LibraryDigits(0.1L));
 }
 
 }  // namespace
