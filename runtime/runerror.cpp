@@ -58,11 +58,11 @@ std::uint16_t StoreControlWord() {
 
 void LoadControlWord(std::uint16_t cw) { __asm__ volatile("fnclex\n\tfldcw %0" : : "m"(cw) : "memory"); }
 
-}  // namespace
+// The link-time address of a code address of this program, as addr2line
+// reads it.
+std::uint32_t CodeLocation(std::uintptr_t address) { return static_cast<std::uint32_t>(address - g_load_bias); }
 
-std::uint32_t CodeLocation(std::uintptr_t address) {
-  return static_cast<std::uint32_t>(address - g_load_bias);
-}
+}  // namespace
 
 std::size_t FormatErrorLine(int number, std::uint32_t location, char (&out)[40]) {
   static const char kHex[] = "0123456789ABCDEF";

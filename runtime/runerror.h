@@ -28,16 +28,13 @@ enum ErrorNumber : int {
 // Formats the error line with its CR LF into out; returns its length.
 std::size_t FormatErrorLine(int number, std::uint32_t location, char (&out)[40]);
 
-// Link-time address of a code address of this program.
-std::uint32_t CodeLocation(std::uintptr_t address);
-
 // Installs the stop for floating-point faults and keyboard interrupts, and
 // unmasks the invalid-operation, division-by-zero and overflow faults of the
-// x87 unit. Called once at start.
+// x87 unit. Called at the start of a run.
 void InstallRunTime();
 
-// Replaces what the stop does after the console is flushed (fuzzers and
-// in-process tests use it to return instead of exiting).
+// Replaces what the stop does after its line is written (the dialogue
+// fuzzer returns to its next input instead of exiting).
 using StopHook = void (*)(int number);
 void SetStopHook(StopHook hook);
 
