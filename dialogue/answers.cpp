@@ -5,6 +5,7 @@
 
 #include "runtime/console.h"
 #include "runtime/runerror.h"
+#include "runtime/x87.h"
 
 namespace {
 
@@ -82,7 +83,7 @@ Extended PowerOfTen(int k) {
   // 10^k = 5^k 2^k: 5^k as an exact multi-word integer, rounded once to 64
   // bits (to nearest, ties to even), then scaled exactly by a power of two.
   constexpr int kWords = 360;  // 5^4932 has 11452 bits
-  static std::uint32_t word[kWords];
+  std::uint32_t word[kWords];
   int used = 1;
   word[0] = 1;
   for (int left = k; left > 0;) {

@@ -3,13 +3,17 @@
 #include <string_view>
 
 #include "dialogue/answers.h"
+#include "model/eshelby.h"
 #include "model/stiffness.h"
+#include "output/format.h"
 #include "runtime/console.h"
 #include "runtime/runerror.h"
 
 namespace {
 
-// Moduli are typed in GPa and held in Pa.
+// Moduli are typed in GPa and held in Pa. The factor has always been a
+// single-precision constant; 10^9 = 2^9 * 1953125 is exact in it, so the
+// product is the one extended rounding of answer * 10^9.
 constexpr float kGiga = 1e9f;
 
 void StopOnBadAnswer(AnswerStatus status) {
@@ -70,4 +74,16 @@ void ReadParameters(ModelParameters& p) {
   do {
     p.nvf = AskInteger("Enter number of reinforcement volume fraction values (max. 100) ");
   } while (p.nvf > kMaxSteps);
+}
+
+void SweepVolumeFractions(const ModelParameters& p, Matrix6& S, Extended& vf, CompositeConstants& Cres,
+                          PropertyTables& t) {
+  EshelbyTensor(p.aspect, p.num, S);
+  rt::WriteLineEnd();
+  rt::Write("Eshelby S-tensor values: ");
+  MATPRT(S);
+  rt::WriteLineEnd();
+
+  rt::WriteLine("Calculating......");
+  SweepSteps(p, S, vf, Cres, t);
 }

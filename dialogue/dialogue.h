@@ -1,7 +1,7 @@
 // The start of a run: the banner, the shared arrays and the seven questions.
 #pragma once
 
-#include "dialogue/shared.h"
+#include "model/sweep.h"
 
 void ShowBanner();
 // Both stiffness matrices start as copies of the identity.
@@ -10,3 +10,7 @@ void InitArrays(Matrix6& Cm, Matrix6& Cf);
 // builds Cm, Gm and Cf. Questions 5, 6 and 7 are asked again while their
 // answer is out of range.
 void ReadParameters(ModelParameters& p);
+// Computes S and shows it, writes "Calculating......" and fills entries
+// 0..nvf of the seven tables; vf and Cres keep the last step's values.
+void SweepVolumeFractions(const ModelParameters& p, Matrix6& S, Extended& vf, CompositeConstants& Cres,
+                          PropertyTables& t);

@@ -1,7 +1,6 @@
 #include "dialogue/run.h"
 
 #include "dialogue/dialogue.h"
-#include "model/sweep.h"
 #include "output/results.h"
 #include "runtime/console.h"
 #include "runtime/runerror.h"

@@ -5,7 +5,16 @@
 
 #include <cstdint>
 
-#include "dialogue/shared.h"
+#include "matrix/matrix6.h"
+
+// The row interchanges of one decomposition, indices 1..6: entry j is the
+// row that was exchanged with row j at step j.
+struct IndexVector6 {
+  std::int16_t e[6];
+
+  constexpr std::int16_t& operator()(int i) { return e[i - 1]; }
+  constexpr const std::int16_t& operator()(int i) const { return e[i - 1]; }
+};
 
 // Put in place of a zero pivot: one unit in the last place below the
 // extended number nearest to 1e-20.

@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "dialogue/shared.h"
+#include "matrix/matrix6.h"
 
 // R = A x B, each element summed over m = 1..6 in ascending order.
 void MATMUL(const Matrix6& A, const Matrix6& B, Matrix6& R);

@@ -2,8 +2,6 @@
 
 #include <cmath>
 
-#include "output/format.h"
-#include "runtime/console.h"
 #include "runtime/xmath.h"
 
 namespace {
@@ -101,12 +99,4 @@ void EshelbyTensor(Extended s, Extended nu, Matrix6& S) {
     S(i, w) = (a[w] * a[w] * II[i][w] - kappa * I[i]) / d8;
     S(i + 3, i + 3) = (((a[v] * a[v] + a[w] * a[w]) * II[v][w] + kappa * (I[v] + I[w])) * 2.0L) / d16;
   }
-}
-
-void MATPRT(const Matrix6& M) {
-  for (int i = 1; i <= 6; ++i) {
-    rt::WriteLineEnd();
-    for (int j = 1; j <= 6; ++j) WriteFixed(FormatFixed(M(i, j), 15, 7));
-  }
-  rt::WriteLineEnd();
 }

@@ -2,7 +2,7 @@
 // (axis 3 the axis of symmetry) in an isotropic matrix.
 #pragma once
 
-#include "dialogue/shared.h"
+#include "matrix/matrix6.h"
 
 // The shape integrals of the inclusion, indices 1..3 (index 0 unused).
 struct EshelbyIntegrals {
@@ -25,7 +25,3 @@ Extended Power(Extended x, Extended y);
 Extended ArcCos(Extended x);
 // ln(sqrt(x x - 1) + x), the inverse hyperbolic cosine for x >= 1.
 Extended ArcCosh(Extended x);
-
-// Writes M to the console: each row after a line end, as six fields of
-// width 15 with 7 decimals, and a line end after the last row.
-void MATPRT(const Matrix6& M);

@@ -3,27 +3,27 @@
 #include "matrix/lu.h"
 #include "matrix/matrix.h"
 
-void MeanFieldChain(const Matrix6& S, const Matrix6& Cf, const Matrix6& Cm, Extended vf, MeanFieldSteps& k,
+void MeanFieldChain(const Matrix6& S, const Matrix6& Cf, const Matrix6& Cm, Extended vf, MeanFieldSteps& steps,
                     Matrix6& M) {
-  MATADD(Cf, Cm, k.D, -1);        // Cf - Cm
-  MATADD(S, Ident, k.P, -1);      // S - I
-  MATMUL(k.D, k.P, k.Q);
-  MATADD(k.Q, Cf, k.R, +1);       // Cm + (Cf - Cm) S
-  MATINV(k.R, 6, k.A);
-  MATMUL(k.A, k.D, k.H);
-  MATSCL(k.H, vf, k.T);           // minus the equivalent transformation strain per matrix strain
-  MATMUL(k.P, k.T, k.B);          // the mean image strain
-  MATADD(Ident, k.B, k.U, -1);
-  MATINV(k.U, 6, k.V);
-  MATMUL(k.V, k.B, k.W);
-  MATADD(k.W, Ident, k.X, +1);    // (I - B)^-1: unreinforced to mean matrix strain
-  MATMUL(k.T, k.X, k.Y);
-  MATADD(Ident, k.Y, M, -1);  // the inputs are read for the last time before this step
+  MATADD(Cf, Cm, steps.D, -1);        // Cf - Cm
+  MATADD(S, Ident, steps.P, -1);      // S - I
+  MATMUL(steps.D, steps.P, steps.Q);
+  MATADD(steps.Q, Cf, steps.R, +1);       // Cm + (Cf - Cm) S
+  MATINV(steps.R, 6, steps.A);
+  MATMUL(steps.A, steps.D, steps.H);
+  MATSCL(steps.H, vf, steps.T);           // minus the equivalent transformation strain per matrix strain
+  MATMUL(steps.P, steps.T, steps.B);          // the mean image strain
+  MATADD(Ident, steps.B, steps.U, -1);
+  MATINV(steps.U, 6, steps.V);
+  MATMUL(steps.V, steps.B, steps.W);
+  MATADD(steps.W, Ident, steps.X, +1);    // (I - B)^-1: unreinforced to mean matrix strain
+  MATMUL(steps.T, steps.X, steps.Y);
+  MATADD(Ident, steps.Y, M, -1);  // the inputs are read for the last time before this step
 }
 
 void MeanFieldFactor(const Matrix6& S, const Matrix6& Cf, const Matrix6& Cm, Extended vf, Matrix6& M) {
-  MeanFieldSteps k;
-  MeanFieldChain(S, Cf, Cm, vf, k, M);
+  MeanFieldSteps steps;
+  MeanFieldChain(S, Cf, Cm, vf, steps, M);
 }
 
 void ElasticConstants(const Matrix6& Cf, const Matrix6& Cm, const Matrix6& S, Extended vf, Extended num, Extended Em,

@@ -1,7 +1,7 @@
 // Stiffness of an isotropic phase in contracted notation.
 #pragma once
 
-#include "dialogue/shared.h"
+#include "matrix/matrix6.h"
 
 // From the Young's modulus E (Pa) and the Poisson ratio nu: C, starting from
 // the identity, gets C12 in the six normal off-diagonal positions, C11 on

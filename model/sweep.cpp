@@ -1,23 +1,13 @@
 #include "model/sweep.h"
 
-#include "model/eshelby.h"
 #include "model/meanfield.h"
-#include "runtime/console.h"
 
 Extended VolumeFraction(std::int16_t i, Extended fmax, std::int16_t nvf) {
   if (nvf == 0) return 0.0L;
   return (static_cast<Extended>(i) * fmax) / static_cast<Extended>(nvf);
 }
 
-void SweepVolumeFractions(const ModelParameters& p, Matrix6& S, Extended& vf, CompositeConstants& Cres,
-                          PropertyTables& t) {
-  EshelbyTensor(p.aspect, p.num, S);
-  rt::WriteLineEnd();
-  rt::Write("Eshelby S-tensor values: ");
-  MATPRT(S);
-  rt::WriteLineEnd();
-
-  rt::WriteLine("Calculating......");
+void SweepSteps(const ModelParameters& p, const Matrix6& S, Extended& vf, CompositeConstants& Cres, PropertyTables& t) {
   for (std::int16_t i = 0; i <= p.nvf; ++i) {
     vf = VolumeFraction(i, p.fmax, p.nvf);
     ElasticConstants(p.Cf, p.Cm, S, vf, p.num, p.Em, p.Gm, Cres);

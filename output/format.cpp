@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
 
 #include "runtime/console.h"
@@ -178,7 +179,15 @@ FixedText FormatFixed(Extended x, std::int16_t w, std::int16_t decimals) {
   return t;
 }
 
-void WriteFixed(const FixedText& t) {
-  rt::WriteBlanks(t.blanks);
-  rt::Write(std::string_view(t.text, static_cast<std::size_t>(t.length)));
+void WriteFixed(rt::OutputStream& s, const FixedText& t) {
+  rt::WriteBlanks(s, t.blanks);
+  rt::Write(s, std::string_view(t.text, static_cast<std::size_t>(t.length)));
+}
+
+void MATPRT(const Matrix6& M) {
+  for (int i = 1; i <= 6; ++i) {
+    rt::WriteLineEnd();
+    for (int j = 1; j <= 6; ++j) WriteFixed(rt::Console(), FormatFixed(M(i, j), 15, 7));
+  }
+  rt::WriteLineEnd();
 }

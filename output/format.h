@@ -2,9 +2,10 @@
 #pragma once
 
 #include <cstdint>
-#include <string>
 
+#include "matrix/matrix6.h"
 #include "runtime/extended.h"
+#include "runtime/stream.h"
 
 // A formatted number: the digits and signs, and the blanks that go in front
 // of them to fill the field.
@@ -12,8 +13,6 @@ struct FixedText {
   int blanks;
   int length;
   char text[64];
-
-  std::string ToString() const { return std::string(static_cast<std::size_t>(blanks), ' ') + std::string(text, static_cast<std::size_t>(length)); }
 };
 
 // x with d decimals (0..18), right-aligned in a field of w characters and
@@ -28,5 +27,9 @@ FixedText FormatFixed(Extended x, std::int16_t w, std::int16_t d);
 constexpr int kSignificant = 18;
 void SignificantDigits(Extended x, char (&digits)[kSignificant], int& exponent);
 
-// Writes the text of a formatted number to the console.
-void WriteFixed(const FixedText& t);
+// Writes a formatted number, its blanks first.
+void WriteFixed(rt::OutputStream& s, const FixedText& t);
+
+// Writes M to the console: each row after a line end, as six fields of
+// width 15 with 7 decimals, and a line end after the last row.
+void MATPRT(const Matrix6& M);

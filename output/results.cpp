@@ -7,7 +7,6 @@
 #include <cstring>
 #include <string_view>
 
-#include "model/sweep.h"
 #include "output/format.h"
 #include "runtime/console.h"
 #include "runtime/runerror.h"
@@ -30,49 +29,12 @@ constexpr FileKind kFiles[kResultFileCount] = {
 
 constexpr Extended kPascalToGiga = 1e-9L;
 
-void Flush(ResultFile& file) {
-  const char* p = file.buffer;
-  std::size_t left = file.used;
-  file.used = 0;
-  while (left > 0) {
-    const ssize_t n = write(file.fd, p, left);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) rt::RunError(rt::kWriteFault);
-    p += n;
-    left -= static_cast<std::size_t>(n);
-  }
+void WriteRight(rt::OutputStream& file, std::string_view text, int width) {
+  rt::WriteBlanks(file, width - static_cast<int>(text.size()));
+  rt::Write(file, text);
 }
 
-void Put(ResultFile& file, const char* text, std::size_t length) {
-  while (length > 0) {
-    if (file.used == sizeof file.buffer) Flush(file);
-    const std::size_t n = std::min(length, sizeof file.buffer - file.used);
-    std::memcpy(file.buffer + file.used, text, n);
-    file.used += n;
-    text += n;
-    length -= n;
-  }
-}
-
-void PutBlanks(ResultFile& file, int count) {
-  static constexpr char kBlanks[] = "                    ";
-  for (; count > 0; count -= 20) Put(file, kBlanks, static_cast<std::size_t>(count < 20 ? count : 20));
-}
-
-void PutRight(ResultFile& file, std::string_view text, int width) {
-  PutBlanks(file, width - static_cast<int>(text.size()));
-  Put(file, text.data(), text.size());
-}
-
-void PutFixed(ResultFile& file, const FixedText& t) {
-  PutBlanks(file, t.blanks);
-  Put(file, t.text, static_cast<std::size_t>(t.length));
-}
-
-void PutLineEnd(ResultFile& file) { Put(file, "\r\n", 2); }
-
-}  // namespace
-
+// The error number for a file the system refused to create.
 int CreationErrorNumber(int error) {
   switch (error) {
     case ENOENT:
@@ -91,6 +53,7 @@ int CreationErrorNumber(int error) {
   }
 }
 
+// The prefix typed on the answer line, at most 255 characters kept.
 std::size_t ReadPrefix(char (&prefix)[kMaxPrefix]) {
   std::size_t length = 0;
   for (;;) {
@@ -102,33 +65,45 @@ std::size_t ReadPrefix(char (&prefix)[kMaxPrefix]) {
   return length;
 }
 
+// Creates or empties the file. The open does not wait: a FIFO that nobody
+// reads is refused at once (ENXIO) instead of holding the run for ever.
+int CreateFile(const char* name) {
+  int fd;
+  do {
+    fd = open(name, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NONBLOCK, 0666);
+  } while (fd < 0 && errno == EINTR);
+  if (fd < 0) rt::RunError(CreationErrorNumber(errno), errno, name);
+  // Writes wait for a slow reader again.
+  const int flags = fcntl(fd, F_GETFL);
+  if (flags >= 0) fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
+  return fd;
+}
+
+}  // namespace
+
 void OpenResultFiles(ResultFiles& f) {
   rt::WriteLine("Computation complete.  Output is stored in 7 files. ");
   rt::WritePrompt("Enter prefix for these data files ");
   char prefix[kMaxPrefix];
   const std::size_t length = ReadPrefix(prefix);
   // A NUL would cut the name short and send several files to one name.
-  if (std::memchr(prefix, '\0', length) != nullptr) rt::RunError(EINVAL);
+  if (std::memchr(prefix, '\0', length) != nullptr) rt::RunError(EINVAL, EINVAL, "the prefix");
 
   for (int k = 0; k < kResultFileCount; ++k) {
-    char name[kMaxPrefix + 8];
+    char* name = f.name[k];
     std::memcpy(name, prefix, length);
     std::strcpy(name + length, kFiles[k].extension);
-    int fd;
-    do {
-      fd = open(name, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-    } while (fd < 0 && errno == EINTR);
-    if (fd < 0) rt::RunError(CreationErrorNumber(errno));
-    f.file[k].fd = fd;
+    f.file[k].fd = CreateFile(name);
+    f.file[k].name = name;
     f.file[k].used = 0;
   }
 }
 
 void WriteHeaders(ResultFiles& f) {
   for (int k = 0; k < kResultFileCount; ++k) {
-    PutRight(f.file[k], " f", 15);
-    PutRight(f.file[k], kFiles[k].title, 20);
-    PutLineEnd(f.file[k]);
+    WriteRight(f.file[k], " f", 15);
+    WriteRight(f.file[k], kFiles[k].title, 20);
+    rt::Write(f.file[k], "\r\n");
   }
 }
 
@@ -138,13 +113,13 @@ void WriteResults(ResultFiles& f, const PropertyTables& t, Extended fmax, std::i
     const FixedText fraction = FormatFixed(vf, 15, 10);  // the same in all seven files
     for (int k = 0; k < kResultFileCount; ++k) {
       const Extended value = (t.*kFiles[k].table)[i];
-      PutFixed(f.file[k], fraction);
-      PutFixed(f.file[k], FormatFixed(kFiles[k].modulus ? value * kPascalToGiga : value, 15, 8));
-      PutLineEnd(f.file[k]);
+      WriteFixed(f.file[k], fraction);
+      WriteFixed(f.file[k], FormatFixed(kFiles[k].modulus ? value * kPascalToGiga : value, 15, 8));
+      rt::Write(f.file[k], "\r\n");
     }
   }
   for (int k = 0; k < kResultFileCount; ++k) {
-    Flush(f.file[k]);
-    if (close(f.file[k].fd) != 0 && errno != EINTR) rt::RunError(rt::kWriteFault);
+    rt::Flush(f.file[k]);
+    if (close(f.file[k].fd) != 0 && errno != EINTR) rt::RunError(rt::kWriteFault, errno, f.file[k].name);
   }
 }

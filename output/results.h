@@ -1,24 +1,19 @@
 // The seven result files: one two-column text file per elastic constant.
 #pragma once
 
-#include <cstddef>
 #include <cstdint>
 
-#include "dialogue/shared.h"
+#include "model/sweep.h"
+#include "runtime/stream.h"
 
 constexpr int kResultFileCount = 7;
 constexpr int kMaxPrefix = 255;
 
-// An open result file and the output held for it until its buffer fills
-// or the file is closed.
-struct ResultFile {
-  int fd;
-  std::size_t used;
-  char buffer[4096];
-};
-
+// The seven files, open for writing, each with the output held for it
+// until its buffer fills or it is closed.
 struct ResultFiles {
-  ResultFile file[kResultFileCount];
+  rt::OutputStream file[kResultFileCount];
+  char name[kResultFileCount][kMaxPrefix + 8];
 };
 
 // Reports completion, asks for the file-name prefix and creates the seven
@@ -29,8 +24,3 @@ void WriteHeaders(ResultFiles& f);
 // Row i of every file for i = 0..nvf, before row i + 1 of any; then closes
 // the files. vf keeps the last row's volume fraction.
 void WriteResults(ResultFiles& f, const PropertyTables& t, Extended fmax, std::int16_t nvf, Extended& vf);
-
-// The prefix typed on the answer line, at most 255 characters kept.
-std::size_t ReadPrefix(char (&prefix)[kMaxPrefix]);
-// The error number for a file the system refused to create.
-int CreationErrorNumber(int error);

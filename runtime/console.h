@@ -1,17 +1,20 @@
-// The console: buffered output to standard output with CR LF line ends,
-// and byte-wise input from standard input that never holds more than one
-// buffer of it.
+// The console: buffered output to standard output, and byte-wise input from
+// standard input that never holds more than one buffer of it.
 #pragma once
 
 #include <cstddef>
 #include <string_view>
+
+#include "runtime/stream.h"
 
 namespace rt {
 
 constexpr int kEndOfInput = -1;
 constexpr int kEndOfFileChar = 26;
 
-// Output. A failed write stops the run with the write fault.
+// Output, with CR LF line ends. A failed write stops the run with the
+// write fault.
+OutputStream& Console();
 void Write(std::string_view text);
 void WriteBlanks(int count);
 void WriteLineEnd();
@@ -22,13 +25,14 @@ void FlushConsole();
 
 // For the error stop: write what is pending, ignoring any failure.
 void FlushConsoleQuietly();
-void WriteConsoleQuietly(const char* text, std::size_t length);
 
 // Input. A failed read stops the run with the read fault.
 int PeekInput();  // the next byte, or kEndOfInput
 int ReadInput();  // the next byte, consumed, or kEndOfInput
 // Consumes everything up to and including the next line end: CR LF, a CR
-// alone or an LF alone. Stops quietly at the end of input.
+// alone or an LF alone. A line ends at its CR at once, so that a reader on
+// the other side of a pipe sees the next prompt before it sends more; an LF
+// right after that CR is dropped when the next line is read.
 void DiscardLine();
 bool IsLineEnd(int c);
 

@@ -5,15 +5,22 @@
 #include <ucontext.h>
 #include <unistd.h>
 
-#include <cstring>
-
 #include "runtime/console.h"
+#include "runtime/stream.h"
+#include "runtime/x87.h"
 
 namespace rt {
 namespace {
 
 std::uintptr_t g_load_bias = 0;
-StopHook g_stop_hook = nullptr;
+
+void ReportOnConsole(const StopReport& report) {
+  char line[40];
+  const std::size_t length = FormatErrorLine(report.number, report.location, line);
+  WriteAll(Console().fd, line, length);
+}
+
+StopReporter g_reporter = ReportOnConsole;
 
 int FirstObject(dl_phdr_info* info, std::size_t, void*) {
   g_load_bias = info->dlpi_addr;
@@ -45,22 +52,15 @@ void OnFloatingPointFault(int, siginfo_t* info, void* context) {
 
 void OnInterrupt(int) { _exit(kInterrupted); }
 
-constexpr std::uint16_t kX87FaultMask = 0x3F;
-// Invalid operation (bit 0), division by zero (bit 2) and overflow (bit 3)
-// stop the run; denormal operand, underflow and inexact result stay masked.
-constexpr std::uint16_t kX87Unmasked = 0x01 | 0x04 | 0x08;
-
-std::uint16_t StoreControlWord() {
-  std::uint16_t cw;
-  __asm__ volatile("fnstcw %0" : "=m"(cw));
-  return cw;
-}
-
-void LoadControlWord(std::uint16_t cw) { __asm__ volatile("fnclex\n\tfldcw %0" : : "m"(cw) : "memory"); }
-
 // The link-time address of a code address of this program, as addr2line
 // reads it.
 std::uint32_t CodeLocation(std::uintptr_t address) { return static_cast<std::uint32_t>(address - g_load_bias); }
+
+[[noreturn]] void Stop(int number, std::uintptr_t address, int system_error, const char* subject) {
+  FlushConsoleQuietly();
+  g_reporter(StopReport{number, CodeLocation(address), system_error, subject});
+  _exit(number);
+}
 
 }  // namespace
 
@@ -84,26 +84,19 @@ std::size_t FormatErrorLine(int number, std::uint32_t location, char (&out)[40])
   return n;
 }
 
-void RunErrorAt(int number, std::uintptr_t address) {
-  FlushConsoleQuietly();
-  char line[40];
-  const std::size_t length = FormatErrorLine(number, CodeLocation(address), line);
-  WriteConsoleQuietly(line, length);
-  if (g_stop_hook != nullptr) g_stop_hook(number);
-  _exit(number);
+void RunErrorAt(int number, std::uintptr_t address) { Stop(number, address, 0, nullptr); }
+
+__attribute__((noinline)) void RunError(int number, int system_error, const char* subject) {
+  Stop(number, reinterpret_cast<std::uintptr_t>(__builtin_return_address(0)), system_error, subject);
 }
 
-__attribute__((noinline)) void RunError(int number) {
-  RunErrorAt(number, reinterpret_cast<std::uintptr_t>(__builtin_return_address(0)));
-}
-
-void SetStopHook(StopHook hook) { g_stop_hook = hook; }
+void SetStopReporter(StopReporter reporter) { g_reporter = reporter != nullptr ? reporter : ReportOnConsole; }
 
 void InstallRunTime() {
   dl_iterate_phdr(FirstObject, nullptr);
 
-  // A console write to a closed pipe is an I/O error of the run, not a signal.
   signal(SIGPIPE, SIG_IGN);
+  signal(SIGXFSZ, SIG_IGN);
 
   struct sigaction fault = {};
   fault.sa_sigaction = OnFloatingPointFault;
@@ -116,22 +109,13 @@ void InstallRunTime() {
   sigemptyset(&interrupt.sa_mask);
   sigaction(SIGINT, &interrupt, nullptr);
 
-  LoadControlWord(static_cast<std::uint16_t>(StoreControlWord() & ~kX87Unmasked));
-}
+  sigset_t relied_on;
+  sigemptyset(&relied_on);
+  sigaddset(&relied_on, SIGFPE);
+  sigaddset(&relied_on, SIGINT);
+  sigprocmask(SIG_UNBLOCK, &relied_on, nullptr);
 
-bool MaskedScale(long double a, long double b, bool divide, long double& result) {
-  const std::uint16_t saved = StoreControlWord();
-  LoadControlWord(static_cast<std::uint16_t>(saved | kX87FaultMask));
-  __asm__ volatile("" : "+m"(a), "+m"(b));
-  long double r = divide ? a / b : a * b;
-  __asm__ volatile("" : "+m"(r));
-  LoadControlWord(saved);
-  result = r;
-  // Read the exponent field as an integer: no floating-point instruction
-  // touches a value that may be an infinity or a NaN.
-  std::uint16_t top;
-  std::memcpy(&top, reinterpret_cast<const unsigned char*>(&r) + 8, sizeof top);
-  return (top & 0x7FFF) != 0x7FFF;
+  UnmaskStoppingFaults();
 }
 
 }  // namespace rt

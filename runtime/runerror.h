@@ -19,29 +19,35 @@ enum ErrorNumber : int {
   kInterrupted = 255,
 };
 
-// Ends the run: pending console output is written out, then the line
-// "Runtime error NNN at XXXX:XXXX." and exit code NNN. The location is the
-// address of the call site, as addr2line reads it.
-[[noreturn]] void RunError(int number);
+// Ends the run with exit code `number`: pending console output is written
+// out, then the stop is reported. system_error (an errno) and subject (the
+// file or stream it concerns) say more for a report that names them. The
+// location is the address of the call site, as addr2line reads it.
+[[noreturn]] void RunError(int number, int system_error = 0, const char* subject = nullptr);
 [[noreturn]] void RunErrorAt(int number, std::uintptr_t address);
 
-// Formats the error line with its CR LF into out; returns its length.
+struct StopReport {
+  int number;
+  std::uint32_t location;
+  int system_error;
+  const char* subject;
+};
+
+// Formats "Runtime error NNN at XXXX:XXXX." with its CR LF into out;
+// returns its length.
 std::size_t FormatErrorLine(int number, std::uint32_t location, char (&out)[40]);
 
-// Installs the stop for floating-point faults and keyboard interrupts, and
-// unmasks the invalid-operation, division-by-zero and overflow faults of the
-// x87 unit. Called at the start of a run.
+// The report of a stop. By default the error line on the console; the
+// command line reports on standard error instead, and the dialogue fuzzer
+// returns to its next input.
+using StopReporter = void (*)(const StopReport& report);
+void SetStopReporter(StopReporter reporter);
+
+// The run's signal set-up and floating-point stop, at its start: the
+// invalid-operation, division-by-zero and overflow faults of the x87 unit
+// stop the run; a keyboard interrupt ends it with 255; a closed pipe or a
+// file-size limit makes a write fail rather than end the process; and the
+// signals the run relies on are unblocked whatever its parent blocked.
 void InstallRunTime();
-
-// Replaces what the stop does after its line is written (the dialogue
-// fuzzer returns to its next input instead of exiting).
-using StopHook = void (*)(int number);
-void SetStopHook(StopHook hook);
-
-// a * b, or a / b when divide is set, computed with every x87 fault masked,
-// so that a reader can report an answer beyond the extended range as a bad
-// answer instead of stopping on the fault. False when the result is not
-// finite.
-bool MaskedScale(long double a, long double b, bool divide, long double& result);
 
 }  // namespace rt

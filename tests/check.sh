@@ -4,10 +4,10 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-cmake -S . -B build -G Ninja
+cmake -S . -B build -G Ninja -DMT_WERROR=ON
 cmake --build build
 ctest --test-dir build --output-on-failure -j 2
 
-cmake -S . -B build-sanitize -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DMT_SANITIZE=ON -DMT_BENCHMARKS=OFF
+cmake -S . -B build-sanitize -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DMT_SANITIZE=ON -DMT_BENCHMARKS=OFF -DMT_WERROR=ON
 cmake --build build-sanitize
 ctest --test-dir build-sanitize --output-on-failure -j 2

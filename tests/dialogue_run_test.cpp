@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <string>
 
+#include <signal.h>
 #include <unistd.h>
 
 #include "tests/process.h"
@@ -153,6 +154,55 @@ TEST_F(Dialogue, KeyboardInterruptEndsTheRunWithoutMessage) {
   const RunResult r = Run("70\r\n", options);
   EXPECT_EQ(r.exit_code, 255);
   EXPECT_EQ(r.output, kBanner + kPromptEm + kPromptNum);
+}
+
+TEST_F(Dialogue, LoneCarriageReturnsOverALivePipe) {
+  // The input stays open: each line must count as ended at its CR, or the
+  // program waits for a byte that a driver sends only after the next prompt.
+  RunOptions options;
+  options.keep_input_open = true;
+  options.timeout_ms = 10000;
+  const RunResult r = Run(Lines("\r"), options);
+  EXPECT_FALSE(r.timed_out);
+  EXPECT_EQ(r.exit_code, 0);
+  EXPECT_EQ(r.output, kFullRun);
+  EXPECT_TRUE(FileExists(dir_ + "/ex.Gat"));
+}
+
+TEST_F(Dialogue, NonBlockingConsoleIsWaitedFor) {
+  RunOptions input;
+  input.nonblocking_input = true;
+  input.input_delay_ms = 300;
+  const RunResult r = Run(Lines("\n"), input);
+  EXPECT_EQ(r.exit_code, 0);
+  EXPECT_EQ(r.output, kFullRun);
+
+  // Two thousand rejected aspect ratios make more output than a pipe holds.
+  std::string answers = "70\n0.33\n400\n0.2\n";
+  for (int k = 0; k < 2000; ++k) answers += "0\n";
+  answers += "5\n0.4\n4\nex\n";
+  RunOptions output;
+  output.nonblocking_output = true;
+  output.output_delay_ms = 300;
+  const RunResult slow = Run(answers, output);
+  EXPECT_EQ(slow.exit_code, 0);
+  EXPECT_GT(slow.output.size(), 65536u);
+  EXPECT_EQ(slow.output.substr(slow.output.size() - kPromptPrefix.size()), kPromptPrefix);
+}
+
+TEST_F(Dialogue, SignalsBlockedByTheParentAreUnblocked) {
+  RunOptions fpe;
+  fpe.blocked_signals = {SIGFPE};
+  const RunResult fault = Run("70\n0.5\n400\n0.2\n", fpe);
+  EXPECT_EQ(fault.exit_code, 200);
+  EXPECT_EQ(fault.output, kBanner + kFour + ErrorLine(200));
+
+  RunOptions interrupt;
+  interrupt.blocked_signals = {SIGINT};
+  interrupt.interrupt_after = kPromptNum;
+  interrupt.timeout_ms = 10000;
+  const RunResult r = Run("70\r\n", interrupt);
+  EXPECT_EQ(r.exit_code, 255);
 }
 
 TEST_F(Dialogue, FailedConsoleWritesAndReads) {

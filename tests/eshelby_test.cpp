@@ -1,6 +1,7 @@
 // The Eshelby tensor: reference values, symmetries, exact zeros, accuracy
 // near the sphere, the limiting shapes, and its console print.
 #include "model/eshelby.h"
+#include "output/format.h"
 
 #include <gtest/gtest.h>
 

@@ -14,6 +14,10 @@
 
 namespace {
 
+std::string Text(const FixedText& t) {
+  return std::string(static_cast<std::size_t>(t.blanks), ' ') + std::string(t.text, static_cast<std::size_t>(t.length));
+}
+
 struct FormatCase {
   const char* name;
   long double x;
@@ -61,7 +65,7 @@ class FixedFormat : public ::testing::TestWithParam<FormatCase> {};
 
 TEST_P(FixedFormat, Text) {
   const FormatCase& c = GetParam();
-  EXPECT_EQ(FormatFixed(c.x, static_cast<std::int16_t>(c.w), static_cast<std::int16_t>(c.d)).ToString(), c.text);
+  EXPECT_EQ(Text(FormatFixed(c.x, static_cast<std::int16_t>(c.w), static_cast<std::int16_t>(c.d))), c.text);
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, FixedFormat, ::testing::ValuesIn(kCases),
@@ -71,7 +75,7 @@ TEST(FixedFormat, EveryDecimalCountFromZeroToEighteen) {
   const long double x = 1.0L / 3.0L;
   for (int d = 0; d <= 18; ++d) {
     const std::string expected = d == 0 ? "0" : "0." + std::string(static_cast<std::size_t>(d), '3');
-    EXPECT_EQ(FormatFixed(x, 0, static_cast<std::int16_t>(d)).ToString(), expected) << d;
+    EXPECT_EQ(Text(FormatFixed(x, 0, static_cast<std::int16_t>(d))), expected) << d;
   }
 }
 

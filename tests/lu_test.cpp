@@ -6,6 +6,7 @@
 #include <quadmath.h>
 
 #include <cmath>
+#include <ostream>
 #include <string>
 
 #include "model/stiffness.h"
@@ -31,75 +32,68 @@ TEST(TinyPivot, IsOneUnitBelowTheNearestTo1em20) {
   EXPECT_LT(TinyPivot, 1e-20L);
 }
 
-TEST(Lu, IdentityIsLeftUnchanged) {
-  Matrix6 F = Ident;
-  IndexVector6 perm;
-  LUDCMP(F, 6, perm);
-  EXPECT_TRUE(SameBits(F, Ident));
-  ExpectPerm(perm, {1, 2, 3, 4, 5, 6});
-  Matrix6 Y;
-  MATINV(Ident, 6, Y);
-  EXPECT_TRUE(SameBits(Y, Ident));
+// A decomposition and the inverse from it: the pivot rows, every element of
+// the factors and of the inverse.
+struct LuCase {
+  const char* name;
+  Matrix6 A;
+  std::initializer_list<int> perm;
+  Matrix6 factors;
+  Matrix6 inverse;
+  double tolerance;  // relative, on the inverse; 0 asks for the exact value
+};
+
+void PrintTo(const LuCase& c, std::ostream* os) { *os << c.name; }
+
+// The multipliers below row 2 of column 2 are zeros times the reciprocal
+// of a negative pivot: -0.
+Matrix6 NegativeZerosBelowPivot2(Matrix6 m) {
+  for (int i = 3; i <= 6; ++i) m(i, 2) = -0.0L;
+  return m;
 }
 
-TEST(Lu, PermutedIdentityIsItsOwnInverse) {
-  const Matrix6 A = LeadingBlock(0, 1, 1, 0);
-  Matrix6 F = A;
-  IndexVector6 perm;
-  LUDCMP(F, 6, perm);
-  ExpectPerm(perm, {2, 2, 3, 4, 5, 6});
-  Matrix6 Y;
-  MATINV(A, 6, Y);
-  EXPECT_TRUE(SameBits(Y, A));
-}
+const LuCase kLuCases[] = {
+    {"identity", Ident, {1, 2, 3, 4, 5, 6}, Ident, Ident, 0},
+    // Column 1 weighs 0 (row 1) and 1 (row 2): the rows are exchanged.
+    {"permuted_identity", LeadingBlock(0, 1, 1, 0), {2, 2, 3, 4, 5, 6}, Ident, LeadingBlock(0, 1, 1, 0), 0},
+    // The larger raw element is in row 1, but the weights are 2/100 and 1.
+    {"implicit_scaling_decides", LeadingBlock(2, 100, 1, 1), {2, 2, 3, 4, 5, 6}, LeadingBlock(1, 1, 2, 98),
+     LeadingBlock(-1.0L / 98, 100.0L / 98, 1.0L / 98, -2.0L / 98), 1e-18},
+    // Both rows weigh 1: the lower-numbered row keeps the pivot.
+    {"tie_keeps_the_lower_row", LeadingBlock(1, 1, 2, -2), {1, 2, 3, 4, 5, 6},
+     NegativeZerosBelowPivot2(LeadingBlock(1, 1, 2, -4)),
+     LeadingBlock(0.5L, 0.25L, 0.5L, -0.25L), 0},
+    // No candidate of column 2 weighs more than zero: row 2 stays, and its
+    // zero pivot becomes TinyPivot.
+    {"column_without_candidate", LeadingBlock(1, 1, 1, 1), {1, 2, 3, 4, 5, 6}, LeadingBlock(1, 1, 1, TinyPivot),
+     LeadingBlock(1.0L + 1.0L / TinyPivot, -1.0L / TinyPivot, -1.0L / TinyPivot, 1.0L / TinyPivot), 0},
+};
 
-TEST(Lu, ImplicitScalingChoosesThePivot) {
-  const Matrix6 A = LeadingBlock(2, 100, 1, 1);
-  Matrix6 F = A;
+class LuCases : public ::testing::TestWithParam<LuCase> {};
+
+TEST_P(LuCases, PivotsFactorsAndInverse) {
+  const LuCase& c = GetParam();
+  Matrix6 F = c.A;
   IndexVector6 perm;
   LUDCMP(F, 6, perm);
-  ExpectPerm(perm, {2, 2, 3, 4, 5, 6});
-  EXPECT_EQ(F(1, 1), 1.0L);
-  EXPECT_EQ(F(1, 2), 1.0L);
-  EXPECT_EQ(F(2, 1), 2.0L);
-  EXPECT_EQ(F(2, 2), 98.0L);
+  ExpectPerm(perm, c.perm);
+  EXPECT_TRUE(SameBits(F, c.factors));
   Matrix6 Y;
-  MATINV(A, 6, Y);
-  const long double expected[2][2] = {{-1.0L / 98, 100.0L / 98}, {1.0L / 98, -2.0L / 98}};
-  for (int i = 1; i <= 2; ++i) {
-    for (int j = 1; j <= 2; ++j) EXPECT_NEAR(static_cast<double>(Y(i, j)), static_cast<double>(expected[i - 1][j - 1]), 1e-17);
+  MATINV(c.A, 6, Y);
+  for (int i = 1; i <= 6; ++i) {
+    for (int j = 1; j <= 6; ++j) {
+      const long double expected = c.inverse(i, j);
+      if (c.tolerance == 0 || expected == 0) {
+        EXPECT_EQ(Y(i, j), expected) << i << "," << j;
+      } else {
+        EXPECT_LT(std::fabs(static_cast<double>((Y(i, j) - expected) / expected)), c.tolerance) << i << "," << j;
+      }
+    }
   }
-  for (int i = 3; i <= 6; ++i) EXPECT_EQ(Y(i, i), 1.0L);
 }
 
-TEST(Lu, TieKeepsTheLowerRow) {
-  const Matrix6 A = LeadingBlock(1, 1, 2, -2);
-  Matrix6 F = A;
-  IndexVector6 perm;
-  LUDCMP(F, 6, perm);
-  ExpectPerm(perm, {1, 2, 3, 4, 5, 6});
-  EXPECT_EQ(F(2, 1), 2.0L);
-  EXPECT_EQ(F(2, 2), -4.0L);
-  Matrix6 Y;
-  MATINV(A, 6, Y);
-  EXPECT_EQ(Y(1, 1), 0.5L);
-  EXPECT_EQ(Y(1, 2), 0.25L);
-  EXPECT_EQ(Y(2, 1), 0.5L);
-  EXPECT_EQ(Y(2, 2), -0.25L);
-}
-
-TEST(Lu, ColumnWithoutCandidateKeepsRowJAndTakesTinyPivot) {
-  const Matrix6 A = LeadingBlock(1, 1, 1, 1);
-  Matrix6 F = A;
-  IndexVector6 perm;
-  LUDCMP(F, 6, perm);
-  ExpectPerm(perm, {1, 2, 3, 4, 5, 6});
-  EXPECT_EQ(F(2, 2), TinyPivot);
-  Matrix6 Y;
-  MATINV(A, 6, Y);
-  EXPECT_TRUE(std::isfinite(Y(1, 1)));
-  EXPECT_GT(std::fabs(Y(1, 1)), 1e19L);
-}
+INSTANTIATE_TEST_SUITE_P(Cases, LuCases, ::testing::ValuesIn(kLuCases),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST(Lu, SolveWithZeroRightHandSide) {
   Matrix6 F = Irregular(0.5L);

@@ -1,7 +1,7 @@
 // Matrices shared by the tests.
 #pragma once
 
-#include "dialogue/shared.h"
+#include "matrix/matrix6.h"
 
 namespace testing_support {
 

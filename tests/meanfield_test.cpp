@@ -11,6 +11,7 @@
 #include "matrix/matrix.h"
 #include "model/eshelby.h"
 #include "model/stiffness.h"
+#include "dialogue/dialogue.h"
 #include "model/sweep.h"
 #include "tests/console_capture.h"
 #include "tests/matrices.h"

@@ -9,7 +9,9 @@
 
 #include <cstdio>
 #include <filesystem>
+#include <atomic>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "tests/process.h"
@@ -230,12 +232,58 @@ TEST_F(ResultFiles, FullDiskOnWrite) {
 
 TEST_F(ResultFiles, FileSizeLimitOnWrite) {
   RunOptions options;
-  options.limit = {RLIMIT_FSIZE, 100};
-  options.ignore_sigxfsz = true;
+  options.limit = {RLIMIT_FSIZE, 100};  // the file-size signal at its default action, as a shell leaves it
   const RunResult r = Run(kExample, "p", options);
   EXPECT_EQ(r.exit_code, 101);
   EXPECT_EQ(File("p.Eax").size(), 100u);
   EXPECT_EQ(File("p.Etr"), "");
+}
+
+TEST_F(ResultFiles, FifoWithoutReaderIsRefusedAtOnce) {
+  ASSERT_EQ(mkfifo((dir_ + "/p.nta").c_str(), 0600), 0);
+  RunOptions options;
+  options.timeout_ms = 10000;
+  const RunResult r = Run(kExample, "p", options);
+  EXPECT_FALSE(r.timed_out);
+  EXPECT_EQ(r.exit_code, 6);  // ENXIO
+  EXPECT_EQ(r.output.substr(r.output.size() - 33), ErrorLine(6));
+  EXPECT_EQ(File("p.Eax"), "");
+  EXPECT_EQ(File("p.Etr"), "");
+  EXPECT_FALSE(FileExists(dir_ + "/p.nat"));
+}
+
+TEST_F(ResultFiles, FifoWithReaderReceivesItsFile) {
+  ASSERT_EQ(Run(kExample, "plain").exit_code, 0);
+  const std::string fifo = dir_ + "/p.nta";
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  // The reader is there before the program starts: it reads without
+  // waiting, and stops once the program has ended and nothing is left.
+  const int fd = open(fifo.c_str(), O_RDONLY | O_NONBLOCK);
+  ASSERT_GE(fd, 0);
+  std::string received;
+  std::atomic<bool> ended{false};
+  std::thread reader([&] {
+    char buffer[4096];
+    for (;;) {
+      const bool last = ended;
+      const ssize_t n = read(fd, buffer, sizeof buffer);
+      if (n > 0) {
+        received.append(buffer, static_cast<std::size_t>(n));
+      } else if (last) {
+        break;
+      } else {
+        usleep(1000);
+      }
+    }
+  });
+  RunOptions options;
+  options.timeout_ms = 10000;
+  const RunResult r = Run(kExample, "p", options);
+  ended = true;
+  reader.join();
+  close(fd);
+  EXPECT_EQ(r.exit_code, 0);
+  EXPECT_EQ(received, File("plain.nta"));
 }
 
 TEST_F(ResultFiles, SingularMatrixPausesThenDividesByZero) {

@@ -1,6 +1,7 @@
 // The run-time error stop: its line, and the floating-point faults that
 // lead to it.
 #include "runtime/runerror.h"
+#include "runtime/x87.h"
 
 #include <gtest/gtest.h>
 
@@ -90,6 +91,23 @@ TEST(MaskedScale, ReportsResultsBeyondTheRangeWithoutAFault) {
         std::_Exit(0);
       },
       ::testing::ExitedWithCode(200), "");
+}
+
+}  // namespace
+
+namespace {
+
+TEST(ConsoleInput, AnLfRightAfterACarriageReturnBelongsToItsLine) {
+  const testing_support::ConsoleCapture console("a\r\n\nb\rc\r\r\nd");
+  EXPECT_EQ(rt::ReadInput(), 'a');
+  rt::DiscardLine();  // ends at the CR
+  rt::DiscardLine();  // the LF after it is dropped: this is the empty line
+  EXPECT_EQ(rt::ReadInput(), 'b');
+  rt::DiscardLine();
+  EXPECT_EQ(rt::ReadInput(), 'c');
+  rt::DiscardLine();
+  rt::DiscardLine();  // an empty line ended by CR LF
+  EXPECT_EQ(rt::PeekInput(), 'd');
 }
 
 }  // namespace

@@ -16,7 +16,7 @@ namespace {
 
 sigjmp_buf g_stopped;
 
-void ReturnToFuzzer(int) { siglongjmp(g_stopped, 1); }
+void ReturnToFuzzer(const rt::StopReport&) { siglongjmp(g_stopped, 1); }
 
 }  // namespace
 
@@ -24,7 +24,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   static const int null = open("/dev/null", O_WRONLY);
   static ModelParameters parameters;
   rt::InstallRunTime();
-  rt::SetStopHook(ReturnToFuzzer);
+  rt::SetStopReporter(ReturnToFuzzer);
   rt::UseConsoleFiles(STDIN_FILENO, null);
   rt::UseConsoleInput(data, size);
   if (sigsetjmp(g_stopped, 1) == 0) {

@@ -231,7 +231,7 @@ void BM_Sweep101Steps(benchmark::State& state) {
   const int null = open("/dev/null", O_WRONLY);
   rt::UseConsoleFiles(STDIN_FILENO, null);
   AgainstFloor(state, 101, [&] {
-    SweepVolumeFractions(p, S, vf, c, tables);
+    SweepSteps(p, S, vf, c, tables);
     rt::FlushConsole();
     benchmark::DoNotOptimize(tables);
   });
