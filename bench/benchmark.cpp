@@ -1,8 +1,13 @@
-// Speed of the model's parts, of a whole sweep and of a complete run, each
-// also as a ratio to the floor: the time the extended-precision operations
-// of one step take at the x87 unit's throughput on this machine.
+// Speed of the model's parts, of a whole sweep and of a complete run. A
+// step and the sweep are also given as ratios to two floors: the time
+// their extended arithmetic takes at the x87 unit's throughput on this
+// machine, and the time of their 80-bit loads and stores. A complete run
+// is measured beside an empty program and beside its I/O floor, a program
+// that writes the same bytes to the same files and computes nothing.
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -19,31 +24,22 @@
 #include "output/format.h"
 #include "runtime/console.h"
 
+extern char** environ;
+
 namespace {
 
-// Operations of one ElasticConstants step, counted from the algorithms:
-//   5 MATMUL        1080 mul  1080 add
-//   6 MATADD         216 mul   216 add
-//   1 MATSCL          36 mul
-//   2 MATINV: LUDCMP  2 x (91 mul, 55 sub, 11 div)
-//             LUSOLV  2 x (125 mul, 125 sub, 36 div), unit vectors
-//   4 MATVEC         144 mul   144 add
-//   the quotients                            7 div
-constexpr double kMul = 1080 + 216 + 36 + 2 * 91 + 2 * 125 + 144;
-constexpr double kAdd = 1080 + 216 + 2 * 55 + 2 * 125 + 144;
-constexpr double kDiv = 2 * (11 + 36) + 7;
-
+// What one ElasticConstants step makes in the block form, counted in the
+// compiled step by bench/count_x87.py (GCC 12, -O2). The algorithm has 216
+// multiplications, 192 additions and 30 divisions; the compiler folds the
+// products by +1 and -1 (exact) and leaves out two reciprocals and the
+// response components that nothing reads.
+constexpr double kMul = 134;
+constexpr double kAdd = 158;
+constexpr double kDiv = 23;
 // The x87 unit takes no extended operand from memory: each is an 80-bit
-// load, each stored result an 80-bit store. Counted from this
-// implementation's loops:
-//   5 MATMUL, a row at a time      1260 loads   180 stores
-//   6 MATADD                        432 loads   216 stores
-//   1 MATSCL                         36 loads    36 stores
-//   2 MATINV (LUDCMP 223 + 51, substitution 394 + 108)
-//                                  1234 loads   318 stores
-//   4 MATVEC                        168 loads    24 stores
-constexpr double kLoads = 1260 + 432 + 36 + 2 * (223 + 394) + 168;
-constexpr double kStores = 180 + 216 + 36 + 2 * (51 + 108) + 24;
+// load, each stored result an 80-bit store.
+constexpr double kLoads = 239;
+constexpr double kStores = 101;
 
 struct Example {
   Matrix6 Cm, Cf, S;
@@ -145,6 +141,8 @@ void BM_Floor(benchmark::State& state) {
   state.counters["store_ns"] = t.store * 1e9;
   state.counters["floor_us"] = FloorSeconds() * 1e6;
   state.counters["memory_us"] = MemorySeconds() * 1e6;
+  state.counters["loads_per_step"] = kLoads;
+  state.counters["stores_per_step"] = kStores;
 }
 BENCHMARK(BM_Floor)->Iterations(1);
 
@@ -179,6 +177,17 @@ void BM_MATINV(benchmark::State& state) {
 }
 BENCHMARK(BM_MATINV);
 
+void BM_MATINV_BlockForm(benchmark::State& state) {
+  const Example e;
+  const BlockMatrix6 Cm = Shaped<BlockMatrix6>(e.Cm);
+  BlockMatrix6 Y;
+  for (auto _ : state) {
+    MATINV(Cm, 6, Y);
+    benchmark::DoNotOptimize(Y);
+  }
+}
+BENCHMARK(BM_MATINV_BlockForm);
+
 void BM_MATMUL(benchmark::State& state) {
   const Example e;
   Matrix6 R;
@@ -188,6 +197,17 @@ void BM_MATMUL(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_MATMUL);
+
+void BM_MATMUL_BlockForm(benchmark::State& state) {
+  const Example e;
+  const BlockMatrix6 Cm = Shaped<BlockMatrix6>(e.Cm), S = Shaped<BlockMatrix6>(e.S);
+  BlockMatrix6 R;
+  for (auto _ : state) {
+    MATMUL(Cm, S, R);
+    benchmark::DoNotOptimize(R);
+  }
+}
+BENCHMARK(BM_MATMUL_BlockForm);
 
 void BM_LUDCMP(benchmark::State& state) {
   const Example e;
@@ -214,49 +234,62 @@ BENCHMARK(BM_MeanFieldFactor);
 void BM_ElasticConstants(benchmark::State& state) {
   const Example e;
   CompositeConstants c;
+  MeanFieldBasis<BlockMatrix6> basis;
+  PrepareMeanField(Shaped<BlockMatrix6>(e.S), Shaped<BlockMatrix6>(e.Cf), Shaped<BlockMatrix6>(e.Cm), basis);
   AgainstFloor(state, 1, [&] {
-    ElasticConstants(e.Cf, e.Cm, e.S, 0.2L, e.num, e.Em, e.Gm, c);
+    ElasticConstants(basis, 0.2L, e.num, e.Em, e.Gm, c);
     benchmark::DoNotOptimize(c);
   });
 }
 BENCHMARK(BM_ElasticConstants);
 
+// The same step in the full form, as any 6x6 matrices would take it.
+void BM_ElasticConstantsFullForm(benchmark::State& state) {
+  const Example e;
+  CompositeConstants c;
+  MeanFieldBasis<Matrix6> basis;
+  PrepareMeanField(e.S, e.Cf, e.Cm, basis);
+  for (auto _ : state) {
+    ElasticConstants(basis, 0.2L, e.num, e.Em, e.Gm, c);
+    benchmark::DoNotOptimize(c);
+  }
+}
+BENCHMARK(BM_ElasticConstantsFullForm);
+
 void BM_Sweep101Steps(benchmark::State& state) {
   const Example e;
   ModelParameters p{e.Em, e.num, e.Gm, 5.0L, 0.4L, 100, e.Cm, e.Cf};
   static PropertyTables tables;
-  Matrix6 S;
+  const Matrix6 S = e.S;
   long double vf;
   CompositeConstants c;
-  const int null = open("/dev/null", O_WRONLY);
-  rt::UseConsoleFiles(STDIN_FILENO, null);
   AgainstFloor(state, 101, [&] {
     SweepSteps(p, S, vf, c, tables);
-    rt::FlushConsole();
     benchmark::DoNotOptimize(tables);
   });
-  rt::UseConsoleFiles(STDIN_FILENO, STDOUT_FILENO);
-  close(null);
 }
 BENCHMARK(BM_Sweep101Steps);
 
-// Starts a program with the given input, from a temporary directory.
+// Starts a program with the given input, from a temporary directory. The
+// program is spawned rather than forked from this large process, so that
+// copying its page tables does not enter the time.
 void RunOnce(const char* program, const std::string& input, const std::string& dir) {
   int in[2];
   if (pipe(in) != 0) std::abort();
-  const pid_t pid = fork();
-  if (pid == 0) {
-    dup2(in[0], STDIN_FILENO);
-    const int null = open("/dev/null", O_WRONLY);
-    dup2(null, STDOUT_FILENO);
-    close(in[0]);
-    close(in[1]);
-    if (chdir(dir.c_str()) != 0) _exit(250);
-    execl(program, program, static_cast<char*>(nullptr));
-    _exit(251);
-  }
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_adddup2(&actions, in[0], STDIN_FILENO);
+  posix_spawn_file_actions_addclose(&actions, in[1]);
+  posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
+  posix_spawn_file_actions_addchdir_np(&actions, dir.c_str());
+  char* argv[] = {const_cast<char*>(program), nullptr};
+  pid_t pid;
+  if (posix_spawn(&pid, program, &actions, nullptr, argv, environ) != 0) std::abort();
+  posix_spawn_file_actions_destroy(&actions);
   close(in[0]);
-  if (write(in[1], input.data(), input.size()) != static_cast<ssize_t>(input.size())) std::abort();
+  // A program that reads nothing may close its end first.
+  signal(SIGPIPE, SIG_IGN);
+  if (!input.empty() && write(in[1], input.data(), input.size()) != static_cast<ssize_t>(input.size())) std::abort();
   close(in[1]);
   int status;
   waitpid(pid, &status, 0);
@@ -280,6 +313,11 @@ void BM_CompleteRun(benchmark::State& state) {
   RunProgramBenchmark(state, MORITANAKA_PATH, "70\n0.33\n400\n0.2\n5\n0.4\n" + std::to_string(state.range(0)) + "\nbench\n");
 }
 BENCHMARK(BM_CompleteRun)->Arg(4)->Arg(100)->Unit(benchmark::kMicrosecond);
+
+void BM_IoFloorOfCompleteRun100(benchmark::State& state) {
+  RunProgramBenchmark(state, IO_FLOOR_PATH, "70\n0.33\n400\n0.2\n5\n0.4\n100\nbench\n");
+}
+BENCHMARK(BM_IoFloorOfCompleteRun100)->Unit(benchmark::kMicrosecond);
 
 void BM_EmptyProgramStart(benchmark::State& state) { RunProgramBenchmark(state, EMPTY_PROGRAM_PATH, ""); }
 BENCHMARK(BM_EmptyProgramStart)->Unit(benchmark::kMicrosecond);

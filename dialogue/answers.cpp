@@ -5,6 +5,7 @@
 
 #include "runtime/console.h"
 #include "runtime/runerror.h"
+#include "runtime/xmath.h"
 #include "runtime/x87.h"
 
 namespace {
@@ -109,10 +110,10 @@ Extended PowerOfTen(int k) {
     bool sticky = false;
     for (int b = drop - 2; b >= 0 && !sticky; --b) sticky = bit(b) != 0;
     if (sticky || (mantissa & 1u) != 0) {
-      if (++mantissa == 0) return std::ldexp(1.0L, 64 + drop + k);
+      if (++mantissa == 0) return xm::Ldexp(1.0L, 64 + drop + k);
     }
   }
-  return std::ldexp(static_cast<Extended>(mantissa), drop + k);
+  return xm::Ldexp(static_cast<Extended>(mantissa), drop + k);
 }
 
 bool ParseReal(std::string_view text, Extended& value) {

@@ -1,7 +1,5 @@
 #include "model/eshelby.h"
 
-#include <cmath>
-
 #include "runtime/xmath.h"
 
 namespace {
@@ -19,9 +17,9 @@ constexpr Extended kSixteenPi = 16.0L * kPi;
 
 Extended Power(Extended x, Extended y) { return xm::Exp(xm::Log(x) * y); }
 
-Extended ArcCos(Extended x) { return xm::Atan(std::sqrt(1.0L - x * x) / x); }
+Extended ArcCos(Extended x) { return xm::Atan(xm::Sqrt(1.0L - x * x) / x); }
 
-Extended ArcCosh(Extended x) { return xm::Log(std::sqrt(x * x - 1.0L) + x); }
+Extended ArcCosh(Extended x) { return xm::Log(xm::Sqrt(x * x - 1.0L) + x); }
 
 EshelbyIntegrals ShapeIntegrals(Extended s) {
   EshelbyIntegrals g{};
@@ -33,7 +31,7 @@ EshelbyIntegrals ShapeIntegrals(Extended s) {
     a[2] = 1.0L;
     a[3] = s;
     const Extended q = (kTwoPi * a[1] * a[1] * a[3]) / Power(a[1] * a[1] - a[3] * a[3], 1.5L);
-    I[1] = (ArcCos(s) - std::sqrt(1.0L - s * s) * s) * q;
+    I[1] = (ArcCos(s) - xm::Sqrt(1.0L - s * s) * s) * q;
     I[2] = I[1];
     I[3] = kFourPi - 2.0L * I[1];
     II[1][3] = (I[1] - I[3]) / (a[3] * a[3] - a[1] * a[1]);
@@ -48,7 +46,7 @@ EshelbyIntegrals ShapeIntegrals(Extended s) {
     a[2] = 1.0L;
     a[3] = s;
     const Extended q = (kTwoPi * a[3] * a[1] * a[1]) / Power(a[3] * a[3] - a[1] * a[1], 1.5L);
-    I[2] = (std::sqrt(s * s - 1.0L) * s - ArcCosh(s)) * q;
+    I[2] = (xm::Sqrt(s * s - 1.0L) * s - ArcCosh(s)) * q;
     I[1] = I[2];
     I[3] = kFourPi - 2.0L * I[2];
     II[2][3] = (I[2] - I[3]) / (a[3] * a[3] - a[1] * a[1]);

@@ -3,33 +3,78 @@
 #include "matrix/lu.h"
 #include "matrix/matrix.h"
 
-void MeanFieldChain(const Matrix6& S, const Matrix6& Cf, const Matrix6& Cm, Extended vf, MeanFieldSteps& steps,
-                    Matrix6& M) {
-  MATADD(Cf, Cm, steps.D, -1);        // Cf - Cm
-  MATADD(S, Ident, steps.P, -1);      // S - I
-  MATMUL(steps.D, steps.P, steps.Q);
-  MATADD(steps.Q, Cf, steps.R, +1);       // Cm + (Cf - Cm) S
-  MATINV(steps.R, 6, steps.A);
-  MATMUL(steps.A, steps.D, steps.H);
-  MATSCL(steps.H, vf, steps.T);           // minus the equivalent transformation strain per matrix strain
-  MATMUL(steps.P, steps.T, steps.B);          // the mean image strain
-  MATADD(Ident, steps.B, steps.U, -1);
-  MATINV(steps.U, 6, steps.V);
-  MATMUL(steps.V, steps.B, steps.W);
-  MATADD(steps.W, Ident, steps.X, +1);    // (I - B)^-1: unreinforced to mean matrix strain
-  MATMUL(steps.T, steps.X, steps.Y);
-  MATADD(Ident, steps.Y, M, -1);  // the inputs are read for the last time before this step
+namespace {
+
+// Steps 1 to 6.
+template <class M>
+void FirstSteps(const M& S, const M& Cf, const M& Cm, M& D, M& P, M& Q, M& R, M& A, M& H) {
+  const M& I = IdentityOf<M>;
+  MATADD(Cf, Cm, D, -1);  // Cf - Cm
+  MATADD(S, I, P, -1);    // S - I
+  MATMUL(D, P, Q);
+  MATADD(Q, Cf, R, +1);  // Cm + (Cf - Cm) S
+  MATINV(R, 6, A);
+  MATMUL(A, D, H);
 }
 
-void MeanFieldFactor(const Matrix6& S, const Matrix6& Cf, const Matrix6& Cm, Extended vf, Matrix6& M) {
-  MeanFieldSteps steps;
-  MeanFieldChain(S, Cf, Cm, vf, steps, M);
+// Steps 7 to 14; P and H are read for the last time before the last step.
+template <class M>
+void LaterSteps(const M& P, const M& H, Extended vf, M& T, M& B, M& U, M& V, M& W, M& X, M& Y, M& Mf) {
+  const M& I = IdentityOf<M>;
+  MATSCL(H, vf, T);  // minus the equivalent transformation strain per matrix strain
+  MATMUL(P, T, B);   // the mean image strain
+  MATADD(I, B, U, -1);
+  MATINV(U, 6, V);
+  MATMUL(V, B, W);
+  MATADD(W, I, X, +1);  // (I - B)^-1: unreinforced to mean matrix strain
+  MATMUL(T, X, Y);
+  MATADD(I, Y, Mf, -1);
 }
 
-void ElasticConstants(const Matrix6& Cf, const Matrix6& Cm, const Matrix6& S, Extended vf, Extended num, Extended Em,
-                      Extended Gm, CompositeConstants& C) {
-  Matrix6 M;
-  MeanFieldFactor(S, Cf, Cm, vf, M);
+}  // namespace
+
+template <class M>
+void MeanFieldChain(const M& S, const M& Cf, const M& Cm, Extended vf, MeanFieldSteps<M>& k, M& Mf) {
+  FirstSteps(S, Cf, Cm, k.D, k.P, k.Q, k.R, k.A, k.H);
+  LaterSteps(k.P, k.H, vf, k.T, k.B, k.U, k.V, k.W, k.X, k.Y, Mf);
+}
+
+// The steps are flattened: every matrix procedure is inlined into them,
+// so that an intermediate whose elements are used once, right after they
+// are formed, need not go through memory. The operations and their order
+// are those of the procedures.
+template <class M>
+[[gnu::flatten]] void PrepareMeanField(const M& S, const M& Cf, const M& Cm, MeanFieldBasis<M>& basis) {
+  M D, Q, R, A;
+  FirstSteps(S, Cf, Cm, D, basis.P, Q, R, A, basis.H);
+}
+
+template <class M>
+[[gnu::flatten]] void MeanFieldFactor(const MeanFieldBasis<M>& basis, Extended vf, M& Mf) {
+  M T, B, U, V, W, X, Y;
+  LaterSteps(basis.P, basis.H, vf, T, B, U, V, W, X, Y, Mf);
+}
+
+bool BlockFormHolds(const Matrix6& S, const Matrix6& Cf, const Matrix6& Cm) {
+  return HasBlockForm(S) && HasBlockForm(Cf) && HasBlockForm(Cm);
+}
+
+void MeanFieldFactor(const Matrix6& S, const Matrix6& Cf, const Matrix6& Cm, Extended vf, Matrix6& Mf) {
+  if (BlockFormHolds(S, Cf, Cm)) {
+    MeanFieldBasis<BlockMatrix6> basis;
+    PrepareMeanField(Shaped<BlockMatrix6>(S), Shaped<BlockMatrix6>(Cf), Shaped<BlockMatrix6>(Cm), basis);
+    BlockMatrix6 factor;
+    MeanFieldFactor(basis, vf, factor);
+    Mf = Full(factor);
+    return;
+  }
+  MeanFieldBasis<Matrix6> basis;
+  PrepareMeanField(S, Cf, Cm, basis);
+  MeanFieldFactor(basis, vf, Mf);
+}
+
+template <class M>
+void ConstantsOfFactor(const M& Mf, Extended num, Extended Em, Extended Gm, CompositeConstants& C) {
   Vector6 v;
   Vector6 e;
 
@@ -39,7 +84,7 @@ void ElasticConstants(const Matrix6& Cf, const Matrix6& Cm, const Matrix6& S, Ex
   v(1) = 1.0L;
   v(2) = -num;
   v(3) = -num;
-  MATVEC(M, v, e);
+  MATVEC(Mf, v, e);
   C.E1 = Em / e(1);
   C.nu12 = (-e(2)) / e(1);
   C.nu13 = (-e(3)) / e(1);
@@ -48,18 +93,48 @@ void ElasticConstants(const Matrix6& Cf, const Matrix6& Cm, const Matrix6& S, Ex
   v(1) = -num;
   v(2) = -num;
   v(3) = 1.0L;
-  MATVEC(M, v, e);
+  MATVEC(Mf, v, e);
   C.E3 = Em / e(3);
   C.nu31 = (-e(1)) / e(3);
 
   // Unit engineering shear strains: the matrix under a shear stress Gm.
   v = Zero6;
   v(4) = 1.0L;
-  MATVEC(M, v, e);
+  MATVEC(Mf, v, e);
   C.G23 = Gm / e(4);
 
   v = Zero6;
   v(6) = 1.0L;
-  MATVEC(M, v, e);
+  MATVEC(Mf, v, e);
   C.G12 = Gm / e(6);
 }
+
+template <class M>
+[[gnu::flatten]] void ElasticConstants(const MeanFieldBasis<M>& basis, Extended vf, Extended num, Extended Em, Extended Gm,
+                      CompositeConstants& C) {
+  M Mf;
+  MeanFieldFactor(basis, vf, Mf);
+  ConstantsOfFactor(Mf, num, Em, Gm, C);
+}
+
+void ElasticConstants(const Matrix6& Cf, const Matrix6& Cm, const Matrix6& S, Extended vf, Extended num, Extended Em,
+                      Extended Gm, CompositeConstants& C) {
+  if (BlockFormHolds(S, Cf, Cm)) {
+    MeanFieldBasis<BlockMatrix6> basis;
+    PrepareMeanField(Shaped<BlockMatrix6>(S), Shaped<BlockMatrix6>(Cf), Shaped<BlockMatrix6>(Cm), basis);
+    ElasticConstants(basis, vf, num, Em, Gm, C);
+    return;
+  }
+  MeanFieldBasis<Matrix6> basis;
+  PrepareMeanField(S, Cf, Cm, basis);
+  ElasticConstants(basis, vf, num, Em, Gm, C);
+}
+
+#define MT_MEANFIELD_FORM(M)                                                                                  \
+  template void MeanFieldChain(const M&, const M&, const M&, Extended, MeanFieldSteps<M>&, M&);               \
+  template void PrepareMeanField(const M&, const M&, const M&, MeanFieldBasis<M>&);                           \
+  template void MeanFieldFactor(const MeanFieldBasis<M>&, Extended, M&);                                      \
+  template void ConstantsOfFactor(const M&, Extended, Extended, Extended, CompositeConstants&);               \
+  template void ElasticConstants(const MeanFieldBasis<M>&, Extended, Extended, Extended, Extended, CompositeConstants&);
+MT_MEANFIELD_FORM(Matrix6)
+MT_MEANFIELD_FORM(BlockMatrix6)

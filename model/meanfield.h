@@ -1,4 +1,9 @@
 // The Mori-Tanaka mean-field estimate for aligned spheroidal inclusions.
+//
+// The procedures serve both forms of matrix: the full Matrix6, and the
+// BlockMatrix6 of the model's matrices (isotropic phases, a spheroid about
+// axis 3, and everything formed from them), which gives the same bits for
+// the elements it holds.
 #pragma once
 
 #include "matrix/matrix6.h"
@@ -16,19 +21,42 @@ struct CompositeConstants {
 
 // The intermediate results of the fourteen steps of the strain factor
 // matrix; the last step writes M.
+template <class M>
 struct MeanFieldSteps {
-  Matrix6 D, P, Q, R, A, H, T, B, U, V, W, X, Y;
+  M D, P, Q, R, A, H, T, B, U, V, W, X, Y;
 };
-void MeanFieldChain(const Matrix6& S, const Matrix6& Cf, const Matrix6& Cm, Extended vf, MeanFieldSteps& steps,
-                    Matrix6& M);
+template <class M>
+void MeanFieldChain(const M& S, const M& Cf, const M& Cm, Extended vf, MeanFieldSteps<M>& steps, M& Mf);
+
+// Steps 1 to 6 do not depend on the volume fraction: a sweep takes them
+// once, P = S - I and H = (Cm + (Cf - Cm) S)^-1 (Cf - Cm), and its steps
+// start at step 7.
+template <class M>
+struct MeanFieldBasis {
+  M P, H;
+};
+template <class M>
+void PrepareMeanField(const M& S, const M& Cf, const M& Cm, MeanFieldBasis<M>& basis);
 
 // The strain factor matrix M of volume fraction vf: the mean strain of the
 // composite under a stress is M times the strain the unreinforced matrix
 // would have under it.
-void MeanFieldFactor(const Matrix6& S, const Matrix6& Cf, const Matrix6& Cm, Extended vf, Matrix6& M);
+template <class M>
+void MeanFieldFactor(const MeanFieldBasis<M>& basis, Extended vf, M& Mf);
+// Of any three matrices: in the block form when all three have it.
+void MeanFieldFactor(const Matrix6& S, const Matrix6& Cf, const Matrix6& Cm, Extended vf, Matrix6& Mf);
 
-// The seven engineering constants of the composite at volume fraction vf,
-// from four virtual tests: uniaxial stress along axis 1 and along axis 3,
-// shear in positions 4 and 6.
+// The seven constants from M, by four virtual tests: uniaxial stress along
+// axis 1 and along axis 3, shear in positions 4 and 6.
+template <class M>
+void ConstantsOfFactor(const M& Mf, Extended num, Extended Em, Extended Gm, CompositeConstants& C);
+
+// The seven engineering constants of the composite at volume fraction vf.
+template <class M>
+void ElasticConstants(const MeanFieldBasis<M>& basis, Extended vf, Extended num, Extended Em, Extended Gm,
+                      CompositeConstants& C);
 void ElasticConstants(const Matrix6& Cf, const Matrix6& Cm, const Matrix6& S, Extended vf, Extended num, Extended Em,
                       Extended Gm, CompositeConstants& C);
+
+// Whether S and the two stiffnesses have the block form.
+bool BlockFormHolds(const Matrix6& S, const Matrix6& Cf, const Matrix6& Cm);

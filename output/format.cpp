@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "runtime/console.h"
+#include "runtime/xmath.h"
 
 namespace {
 
@@ -52,16 +53,20 @@ bool AnyBelow(const std::uint64_t (&w)[3], int b) {
 
 // The magnitude x, normal and from 10^-21 to below 10^18, as an 18-digit
 // integer n rounded to nearest with ties to even, x = n 10^(exponent - 17):
-// x = m 2^-s exactly, so n is the integer part of m 10^k / 2^s, rounded by
-// the bits below it. False outside that range.
+// x = m 2^-s exactly, m the 64-bit significand, so n is the integer part
+// of m 10^k / 2^s, rounded by the bits below it. False outside that range.
 bool ExactDigits(Extended x, std::uint64_t& n, int& exponent) {
   if (!(x >= 1e-21L && x < 1e18L)) return false;
-  int binary;
-  const Extended fraction = std::frexp(x, &binary);  // x = fraction 2^binary, fraction in [1/2, 1)
-  const std::uint64_t m = static_cast<std::uint64_t>(std::ldexp(fraction, 64));
+  // The significand and the biased exponent, read from the 80-bit format.
+  std::uint64_t m;
+  std::uint16_t top;
+  std::memcpy(&m, &x, sizeof m);
+  std::memcpy(&top, reinterpret_cast<const unsigned char*>(&x) + 8, sizeof top);
+  const int binary = (top & 0x7FFF) - 16382;  // x = (m 2^-64) 2^binary, m 2^-64 in [1/2, 1)
   const int s = 64 - binary;
-  // A first guess of the decimal exponent, mended below when it is one off.
-  exponent = static_cast<int>(std::floor((binary - 1) * 0.30102999566398119521L));
+  // A first guess of the decimal exponent, floor((binary - 1) log10 2),
+  // mended below when it is one off.
+  exponent = ((binary - 1) * 78913) >> 18;
   for (;;) {
     const int k = 17 - exponent;
     if (k < 0 || k > 38) return false;
@@ -92,94 +97,139 @@ bool ExactDigits(Extended x, std::uint64_t& n, int& exponent) {
   }
 }
 
-}  // namespace
-
-void SignificantDigits(Extended x, char (&digits)[kSignificant], int& exponent) {
+// The 18 significant digits of the magnitude of x (finite, not zero or
+// subnormal) as an integer from 10^17 to below 10^18.
+void SignificantInteger(Extended x, std::uint64_t& n, int& exponent) {
   const Extended magnitude = std::fabs(x);
-  std::uint64_t n;
-  if (ExactDigits(magnitude, n, exponent)) {
-    for (int k = kSignificant - 1; k >= 0; --k, n /= 10) digits[k] = static_cast<char>('0' + n % 10);
-    return;
-  }
+  if (ExactDigits(magnitude, n, exponent)) return;
   // Elsewhere the C library's conversion, which is correctly rounded.
   char buffer[48];
   std::snprintf(buffer, sizeof buffer, "%.17Le", magnitude);
   // buffer holds d.ddddddddddddddddde[+-]x...
-  digits[0] = buffer[0];
-  std::memcpy(digits + 1, buffer + 2, kSignificant - 1);
+  n = static_cast<std::uint64_t>(buffer[0] - '0');
+  for (int k = 2; k < kSignificant + 1; ++k) n = n * 10 + static_cast<std::uint64_t>(buffer[k] - '0');
   exponent = static_cast<int>(std::strtol(buffer + kSignificant + 2, nullptr, 10));
 }
 
-namespace {
-
 void AppendChar(FixedText& t, char c) { t.text[t.length++] = c; }
 
-void Scientific(FixedText& t, bool negative, const char (&digits)[kSignificant], int exponent) {
+// The digits of 0 to 99, two at a time.
+struct DigitPairs {
+  char pair[200];
+  constexpr DigitPairs() : pair() {
+    for (int k = 0; k < 100; ++k) {
+      pair[2 * k] = static_cast<char>('0' + k / 10);
+      pair[2 * k + 1] = static_cast<char>('0' + k % 10);
+    }
+  }
+};
+constexpr DigitPairs kDigitPairs;
+
+// Appends the decimal digits of v, at least `least` of them (zeros in
+// front), found two at a time from the right.
+void AppendInteger(FixedText& t, std::uint64_t v, int least) {
+  char digits[24];
+  int start = sizeof digits;
+  while (v >= 100) {
+    const int pair = static_cast<int>(v % 100);
+    v /= 100;
+    start -= 2;
+    std::memcpy(digits + start, kDigitPairs.pair + 2 * pair, 2);
+  }
+  if (v >= 10) {
+    start -= 2;
+    std::memcpy(digits + start, kDigitPairs.pair + 2 * v, 2);
+  } else {
+    digits[--start] = static_cast<char>('0' + v);
+  }
+  while (static_cast<int>(sizeof digits) - start < least) digits[--start] = '0';
+  const int count = static_cast<int>(sizeof digits) - start;
+  std::memcpy(t.text + t.length, digits + start, static_cast<std::size_t>(count));
+  t.length += count;
+}
+
+void Scientific(FixedText& t, bool negative, std::uint64_t n, int exponent) {
   AppendChar(t, negative ? '-' : ' ');
+  char digits[kSignificant];
+  for (int k = kSignificant - 1; k >= 0; --k, n /= 10) digits[k] = static_cast<char>('0' + n % 10);
   AppendChar(t, digits[0]);
   AppendChar(t, '.');
   for (int k = 1; k < kSignificant; ++k) AppendChar(t, digits[k]);
   AppendChar(t, 'E');
   AppendChar(t, exponent < 0 ? '-' : '+');
-  const int e = exponent < 0 ? -exponent : exponent;
-  AppendChar(t, static_cast<char>('0' + e / 1000 % 10));
-  AppendChar(t, static_cast<char>('0' + e / 100 % 10));
-  AppendChar(t, static_cast<char>('0' + e / 10 % 10));
-  AppendChar(t, static_cast<char>('0' + e % 10));
+  AppendInteger(t, static_cast<std::uint64_t>(exponent < 0 ? -exponent : exponent), 4);
 }
 
 }  // namespace
+
+void SignificantDigits(Extended x, char (&digits)[kSignificant], int& exponent) {
+  std::uint64_t n;
+  SignificantInteger(x, n, exponent);
+  for (int k = kSignificant - 1; k >= 0; --k, n /= 10) digits[k] = static_cast<char>('0' + n % 10);
+}
 
 FixedText FormatFixed(Extended x, std::int16_t w, std::int16_t decimals) {
   const int d = decimals < 0 ? 0 : decimals > 18 ? 18 : decimals;  // the format has 0 to 18 decimals
   FixedText t{};
   const bool negative = std::signbit(x);
-  char digits[kSignificant];
+  if (negative) AppendChar(t, '-');
+  std::uint64_t n = 0;
   int exponent = 0;
   const bool zero = std::fpclassify(x) == FP_ZERO || std::fpclassify(x) == FP_SUBNORMAL;
-  if (zero) {
-    std::memset(digits, '0', sizeof digits);
-  } else {
-    SignificantDigits(x, digits, exponent);
-    if (exponent >= kScientificFrom) {
-      Scientific(t, negative, digits, exponent);
-      t.blanks = w > t.length ? w - t.length : 0;
-      return t;
+  if (!zero) SignificantInteger(x, n, exponent);
+  if (!zero && exponent >= kScientificFrom) {
+    t.length = 0;
+    Scientific(t, negative, n, exponent);
+    t.blanks = w > t.length ? w - t.length : 0;
+    return t;
+  }
+
+  // x = n 10^(exponent - 17); the text shows x 10^d rounded to an integer
+  // K, with d of its digits after the point. Of the 18 digits of n, `drop`
+  // fall below the last decimal: K is n without them, one more when the
+  // first of them is 5 or more (halves away from zero).
+  const int drop = 17 - exponent - d;
+  if (drop < 0) {
+    // Every digit of n is kept, followed by -drop zeros; the integer part
+    // has exponent + 1 digits.
+    const int integer_digits = exponent + 1;
+    AppendInteger(t, n, 0);
+    for (int k = 0; k < -drop; ++k) AppendChar(t, '0');
+    if (d > 0) {
+      // Insert the point before the last d digits.
+      std::memmove(t.text + t.length - d + 1, t.text + t.length - d, static_cast<std::size_t>(d));
+      t.text[(negative ? 1 : 0) + integer_digits] = '.';
+      ++t.length;
     }
-  }
-  // The decimal digit at position p: 0 the units, -1 the first decimal.
-  auto digit_at = [&](int p) -> int {
-    const int k = exponent - p;
-    return zero || k < 0 || k >= kSignificant ? 0 : digits[k] - '0';
-  };
-
-  // Digits from the highest integer position down to the last decimal, with
-  // one spare place in front for a carry.
-  const int top = exponent > 0 ? exponent : 0;
-  int kept[kScientificFrom + 1 + 20];
-  const int count = top + d + 1;
-  kept[0] = 0;
-  for (int n = 0; n < count; ++n) kept[n + 1] = digit_at(top - n);
-  if (digit_at(-d - 1) >= 5) {
-    int n = count;
-    while (kept[n] == 9) kept[n--] = 0;
-    ++kept[n];
-  }
-
-  if (negative) AppendChar(t, '-');
-  const int integer_digits = top + 1;
-  int first = kept[0] != 0 ? 0 : 1;
-  while (first < integer_digits && kept[first] == 0) ++first;  // no leading zeros
-  for (int n = first; n <= integer_digits; ++n) AppendChar(t, static_cast<char>('0' + kept[n]));
-  if (d > 0) {
-    AppendChar(t, '.');
-    for (int n = integer_digits + 1; n <= count; ++n) AppendChar(t, static_cast<char>('0' + kept[n]));
+  } else {
+    // K fits in 64 bits: at most n.
+    std::uint64_t kept = 0;
+    if (!zero && drop <= 18) {
+      const std::uint64_t unit = static_cast<std::uint64_t>(kPowers.p[drop]);
+      kept = n / unit;
+      if (drop > 0 && n % unit >= unit / 2) ++kept;
+    }
+    // At least one digit before the point.
+    const std::uint64_t scale = static_cast<std::uint64_t>(kPowers.p[d]);
+    AppendInteger(t, kept / scale, 1);
+    if (d > 0) {
+      AppendChar(t, '.');
+      AppendInteger(t, kept % scale, d);
+    }
   }
   t.blanks = w > t.length ? w - t.length : 0;
   return t;
 }
 
 void WriteFixed(rt::OutputStream& s, const FixedText& t) {
+  const std::size_t size = static_cast<std::size_t>(t.blanks + t.length);
+  if (size <= sizeof s.buffer - s.used) {
+    // The usual case, straight into the buffer.
+    std::memset(s.buffer + s.used, ' ', static_cast<std::size_t>(t.blanks));
+    std::memcpy(s.buffer + s.used + t.blanks, t.text, static_cast<std::size_t>(t.length));
+    s.used += size;
+    return;
+  }
   rt::WriteBlanks(s, t.blanks);
   rt::Write(s, std::string_view(t.text, static_cast<std::size_t>(t.length)));
 }

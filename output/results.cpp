@@ -73,9 +73,9 @@ int CreateFile(const char* name) {
     fd = open(name, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NONBLOCK, 0666);
   } while (fd < 0 && errno == EINTR);
   if (fd < 0) rt::RunError(CreationErrorNumber(errno), errno, name);
-  // Writes wait for a slow reader again.
-  const int flags = fcntl(fd, F_GETFL);
-  if (flags >= 0) fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
+  // Writes wait for a slow reader again: of the status flags only
+  // O_NONBLOCK was set.
+  fcntl(fd, F_SETFL, 0);
   return fd;
 }
 

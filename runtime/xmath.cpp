@@ -39,7 +39,7 @@ Quad Scale(Quad q, int k) {
 
 // Square root of y in [1, 2]: one Newton step from the extended root.
 Quad QuadSqrt(Quad y) {
-  const Quad s = std::sqrt(static_cast<Extended>(y));
+  const Quad s = Sqrt(static_cast<Extended>(y));
   return (s + y / s) / 2;
 }
 
@@ -58,7 +58,7 @@ Extended Log(Extended x) {
   if (!std::isfinite(x)) return x;
   // x = m 2^e with m in [sqrt(1/2), sqrt(2)); ln m = 2 atanh u.
   int e;
-  Extended m = std::frexp(x, &e);
+  Extended m = Frexp(x, e);
   if (m < 0.70710678118654752440L) {
     m *= 2.0L;
     --e;
@@ -86,7 +86,7 @@ Extended Exp(Extended x) {
   const Quad result = Scale(series, k);
   // Rounded to extended, anything from the midpoint above the largest
   // finite number up overflows.
-  const Quad overflow_from = static_cast<Quad>(LDBL_MAX) + static_cast<Quad>(std::ldexp(1.0L, 16319));
+  const Quad overflow_from = static_cast<Quad>(LDBL_MAX) + static_cast<Quad>(Ldexp(1.0L, 16319));
   if (result >= overflow_from) return Overflow();
   return static_cast<Extended>(result);
 }

@@ -1,5 +1,5 @@
-// Correctly rounded natural logarithm, exponential and arc tangent of
-// extended reals. Each is evaluated with 113-bit intermediates and rounded
+// Square root, and correctly rounded natural logarithm, exponential and arc
+// tangent of extended reals. Each is evaluated with 113-bit intermediates and rounded
 // once, so a result can differ from the correctly rounded one only when the
 // exact value lies within about 2^-110 of a rounding boundary. Faults are
 // those of the extended arithmetic: the logarithm of 0 divides by zero, of a
@@ -9,6 +9,33 @@
 #include "runtime/extended.h"
 
 namespace xm {
+
+// The x87 unit's own square root, splitting and scaling, written here so
+// that the program needs no shared math library.
+
+// The square root, correctly rounded; the root of a negative number is an
+// invalid operation.
+inline Extended Sqrt(Extended x) {
+  __asm__("fsqrt" : "+t"(x));
+  return x;
+}
+
+// x = f 2^e with f in [1/2, 1), for x finite and not zero (subnormal
+// included): the fraction f is exact.
+inline Extended Frexp(Extended x, int& e) {
+  Extended significand;  // in [1, 2)
+  Extended exponent;
+  __asm__("fxtract" : "=t"(significand), "=u"(exponent) : "0"(x));
+  e = static_cast<int>(exponent) + 1;
+  return significand * 0.5L;
+}
+
+// x 2^e, rounded once (exact unless the result is subnormal).
+inline Extended Ldexp(Extended x, int e) {
+  const Extended scale = e;
+  __asm__("fscale" : "+t"(x) : "u"(scale));
+  return x;
+}
 
 Extended Log(Extended x);
 Extended Exp(Extended x);

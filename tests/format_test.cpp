@@ -116,4 +116,59 @@ TEST(SignificantDigits, AgreeWithTheLibraryConversion) {
   EXPECT_EQ(OurDigits(0.1L), LibraryDigits(0.1L));
 }
 
+// The format worked digit by digit on the C library's 18 digits: the
+// rounding at d decimals carried through a digit string.
+std::string DigitByDigit(long double x, int w, int d) {
+  const bool negative = std::signbit(x);
+  std::string digits(18, '0');
+  int exponent = 0;
+  if (std::fpclassify(x) != FP_ZERO && std::fpclassify(x) != FP_SUBNORMAL) {
+    const std::string library = LibraryDigits(x);
+    digits = library.substr(0, 18);
+    exponent = std::atoi(library.c_str() + 20);
+  }
+  std::string text;
+  if (exponent >= 36) {
+    text = std::string(negative ? "-" : " ") + digits[0] + "." + digits.substr(1) + "E" + (exponent < 0 ? "-" : "+");
+    const std::string e = std::to_string(exponent);
+    text += std::string(4 - e.size(), '0') + e;
+  } else {
+    auto digit_at = [&](int position) {  // 0 the units, -1 the first decimal
+      const int k = exponent - position;
+      return k >= 0 && k < 18 ? digits[static_cast<std::size_t>(k)] - '0' : 0;
+    };
+    const int top = exponent > 0 ? exponent : 0;
+    std::string kept = "0";  // a spare place for the carry
+    for (int position = top; position >= -d; --position) kept += static_cast<char>('0' + digit_at(position));
+    if (digit_at(-d - 1) >= 5) {
+      std::size_t k = kept.size() - 1;
+      while (kept[k] == '9') kept[k--] = '0';
+      ++kept[k];
+    }
+    std::string integer = kept.substr(0, kept.size() - static_cast<std::size_t>(d));
+    integer.erase(0, std::min(integer.find_first_not_of('0'), integer.size() - 1));
+    text = (negative ? "-" : "") + integer + (d > 0 ? "." + kept.substr(kept.size() - static_cast<std::size_t>(d)) : "");
+  }
+  return std::string(text.size() < static_cast<std::size_t>(w) ? static_cast<std::size_t>(w) - text.size() : 0, ' ') +
+         text;
+}
+
+TEST(FixedFormat, AgreesWithTheDigitByDigitRounding) {
+  std::mt19937_64 g(1223);
+  int differences = 0;
+  std::string first;
+  for (int k = 0; k < 200000; ++k) {
+    long double x = std::ldexp(static_cast<long double>(g() | (1ull << 63)), static_cast<int>(g() % 270) - 210);
+    if (g() % 2 == 0) x = -x;
+    // Short decimals as well, whose halves meet the rounding exactly.
+    if (k % 4 == 0) x = static_cast<long double>(static_cast<std::int64_t>(g() % 2000001) - 1000000) / 1024.0L;
+    const int d = static_cast<int>(g() % 19);
+    const int w = static_cast<int>(g() % 30);
+    const std::string ours = Text(FormatFixed(x, static_cast<std::int16_t>(w), static_cast<std::int16_t>(d)));
+    const std::string expected = DigitByDigit(x, w, d);
+    if (ours != expected && differences++ == 0) first = ours + " instead of " + expected;
+  }
+  EXPECT_EQ(differences, 0) << first;
+}
+
 }  // namespace

@@ -70,7 +70,7 @@ void ExpectIsotropicPattern(const Matrix6& A, double diagonal, double off, doubl
 
 TEST(MeanField, SphereWorkedExampleWithIntermediates) {
   const Model m = MakeModel(kExample, 1.0L);
-  MeanFieldSteps k;
+  MeanFieldSteps<Matrix6> k;
   Matrix6 chain_M;
   MeanFieldChain(m.S, m.Cf, m.Cm, 0.2L, k, chain_M);
   ExpectIsotropicPattern(k.T, 0.2636534, -0.04161472, 0.3052682, "T");

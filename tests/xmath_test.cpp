@@ -67,3 +67,35 @@ TEST(ExtendedMath, ExactAndLimitingValues) {
 }
 
 }  // namespace
+
+namespace {
+
+// The x87 unit's root, split and scale against the C library's.
+TEST(ExtendedMath, RootSplitAndScaleAgreeWithTheLibrary) {
+  std::mt19937_64 g(20261223);
+  const long double cases[] = {1.0L, 2.0L, 0.75L, 3.0L, 1e-4940L, 0x1p-16445L, 5e-4950L, 1e4900L, LDBL_MAX,
+                               LDBL_MIN, 0.1L, 123456789.0L};
+  auto check = [](long double x) {
+    int e_ours, e_library;
+    const long double f_ours = xm::Frexp(x, e_ours);
+    const long double f_library = std::frexp(x, &e_library);
+    EXPECT_EQ(f_ours, f_library) << static_cast<double>(x);
+    EXPECT_EQ(e_ours, e_library) << static_cast<double>(x);
+    if (x > 0) {
+      EXPECT_EQ(xm::Sqrt(x), std::sqrt(x)) << static_cast<double>(x);
+    }
+    for (int e : {-16500, -16445, -100, -1, 0, 1, 64, 16000}) {
+      const long double scaled = std::ldexp(x, e);
+      if (std::isfinite(scaled)) {
+        EXPECT_EQ(xm::Ldexp(x, e), scaled) << static_cast<double>(x) << " " << e;
+      }
+    }
+  };
+  for (long double x : cases) {
+    check(x);
+    check(-x);
+  }
+  for (int k = 0; k < 2000; ++k) check(std::ldexp(Significand(g), static_cast<int>(g() % 32000) - 16000));
+}
+
+}  // namespace

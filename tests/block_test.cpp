@@ -1,0 +1,241 @@
+// The block form against the full procedures, bit for bit: products, sums,
+// scaling, LU decomposition and inverse, and the whole mean-field chain.
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cmath>
+#include <ostream>
+#include <string>
+
+#include "matrix/lu.h"
+#include "matrix/matrix.h"
+#include "model/eshelby.h"
+#include "model/meanfield.h"
+#include "model/stiffness.h"
+
+namespace {
+
+using Rows3 = std::array<std::array<long double, 3>, 3>;
+
+Matrix6 Block(const Rows3& normal, const std::array<long double, 3>& shear) {
+  Matrix6 m{};
+  for (int i = 1; i <= 3; ++i) {
+    for (int j = 1; j <= 3; ++j) m(i, j) = normal[i - 1][j - 1];
+    m(i + 3, i + 3) = shear[i - 1];
+  }
+  return m;
+}
+
+bool SameBits(long double a, long double b) { return a == b && std::signbit(a) == std::signbit(b); }
+
+// Every element the block form holds has the same bits; every other
+// element of the full result is a zero (of either sign).
+void ExpectSameHeld(const Matrix6& full, const BlockMatrix6& block, const std::string& what) {
+  for (int i = 1; i <= 6; ++i) {
+    for (int j = 1; j <= 6; ++j) {
+      if (BlockMatrix6::Holds(i, j)) {
+        EXPECT_TRUE(SameBits(full(i, j), block(i, j)))
+            << what << " (" << i << "," << j << "): " << static_cast<double>(full(i, j)) << " and "
+            << static_cast<double>(block(i, j));
+      } else {
+        EXPECT_EQ(full(i, j), 0.0L) << what << " (" << i << "," << j << ")";
+      }
+    }
+  }
+}
+
+void ExpectSameVector(const Vector6& a, const Vector6& b, const std::string& what) {
+  for (int i = 1; i <= 6; ++i) EXPECT_TRUE(SameBits(a(i), b(i))) << what << " " << i;
+}
+
+struct BlockCase {
+  const char* name;
+  Matrix6 A;
+};
+
+void PrintTo(const BlockCase& c, std::ostream* os) { *os << c.name; }
+
+// The matrices the model inverts, for the worked example.
+Matrix6 ModelMatrix(bool second) {
+  Matrix6 Cm, Cf, S;
+  long double Gm, Gf;
+  IsotropicStiffness(70e9L, 0.33L, Cm, Gm);
+  IsotropicStiffness(400e9L, 0.2L, Cf, Gf);
+  EshelbyTensor(5.0L, 0.33L, S);
+  MeanFieldSteps<Matrix6> steps;
+  Matrix6 M;
+  MeanFieldChain(S, Cf, Cm, 0.3L, steps, M);
+  return second ? steps.U : steps.R;
+}
+
+const BlockCase kCases[] = {
+    {"model_R", ModelMatrix(false)},
+    {"model_U", ModelMatrix(true)},
+    // Column 1 takes row 2 as pivot, column 2 then row 3.
+    {"interchanges_within_rows_1_to_3", Block({{{1e-3L, 2, 10}, {4, 1, 3}, {2, 5, 1}}}, {2, 3, 4})},
+    // Rows 1 and 2 weigh the same in column 1: row 1 keeps the pivot.
+    {"pivot_tie", Block({{{1, 1, 0}, {2, -2, 1}, {1, 3, 3}}}, {1, 1, 1})},
+    // Negative pivots: the full inverse has -0 outside the form.
+    {"negative_pivots", Block({{{-3, 1, 0.5L}, {1, -4, 1}, {0.5L, 1, -5}}}, {-2, -0.5L, -7})},
+    {"subnormal_and_huge", Block({{{1e4000L, 2e3999L, 1e-4940L}, {1e-4000L, 3e-4000L, 1e-4001L}, {5, 1e-4945L, 2}}},
+                                 {1e-4900L, 1e4000L, 1})},
+    // Row 2 is twice row 1: column 3 has no candidate and takes TinyPivot.
+    {"singular_block", Block({{{1, 2, 3}, {2, 4, 6}, {0, 1, 1}}}, {2, 3, 4})},
+    {"negative_zeros", Block({{{2, -0.0L, 1}, {-0.0L, 3, -0.0L}, {1, -0.0L, 4}}}, {1, -3, 2})},
+};
+
+class BlockForm : public ::testing::TestWithParam<BlockCase> {};
+
+TEST_P(BlockForm, ProductsSumsAndScalingAsTheFullForm) {
+  const Matrix6& A = GetParam().A;
+  const Matrix6 B = Block({{{0.5L, -1.25L, 0}, {3, 0.1L, -2}, {-0.0L, 7, 1e-3L}}}, {-1.5L, 2, 0.3L});
+  const BlockMatrix6 a = Shaped<BlockMatrix6>(A), b = Shaped<BlockMatrix6>(B);
+  Matrix6 full;
+  BlockMatrix6 block;
+  MATMUL(A, B, full);
+  MATMUL(a, b, block);
+  ExpectSameHeld(full, block, "A B");
+  MATMUL(B, A, full);
+  MATMUL(b, a, block);
+  ExpectSameHeld(full, block, "B A");
+  for (std::int16_t k : {-1, 1}) {
+    MATADD(A, B, full, k);
+    MATADD(a, b, block, k);
+    ExpectSameHeld(full, block, "A + k B");
+  }
+  for (long double x : {0.3L, -0.7L, -0.0L}) {
+    MATSCL(A, x, full);
+    MATSCL(a, x, block);
+    ExpectSameHeld(full, block, "x A");
+  }
+  const Vector6 v = {{1, -0.3L, -0.3L, 0.5L, 0, -2}};
+  Vector6 y_full, y_block;
+  MATVEC(A, v, y_full);
+  MATVEC(a, v, y_block);
+  ExpectSameVector(y_full, y_block, "A v");
+}
+
+TEST_P(BlockForm, DecompositionAndInverseAsTheFullForm) {
+  const Matrix6& A = GetParam().A;
+  Matrix6 F = A;
+  BlockMatrix6 f = Shaped<BlockMatrix6>(A);
+  IndexVector6 perm_full, perm_block;
+  LUDCMP(F, 6, perm_full);
+  LUDCMP(f, 6, perm_block);
+  for (int j = 1; j <= 6; ++j) EXPECT_EQ(perm_full(j), perm_block(j)) << j;
+  ExpectSameHeld(F, f, "factors");
+
+  Matrix6 Y;
+  BlockMatrix6 y;
+  MATINV(A, 6, Y);
+  MATINV(Shaped<BlockMatrix6>(A), 6, y);
+  ExpectSameHeld(Y, y, "inverse");
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, BlockForm, ::testing::ValuesIn(kCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST(BlockForm, TheCasesReachInterchangesTiesAndNegativeZeros) {
+  // The table above means what its names say.
+  IndexVector6 perm;
+  Matrix6 F = kCases[2].A;
+  LUDCMP(F, 6, perm);
+  EXPECT_EQ(perm(1), 2);
+  EXPECT_EQ(perm(2), 3);
+  F = kCases[3].A;
+  LUDCMP(F, 6, perm);
+  EXPECT_EQ(perm(1), 1);
+  Matrix6 Y;
+  MATINV(kCases[4].A, 6, Y);
+  bool negative_zero = false;
+  for (int k = 0; k < 36; ++k) negative_zero = negative_zero || (Y.e[k] == 0.0L && std::signbit(Y.e[k]));
+  EXPECT_TRUE(negative_zero);
+  F = kCases[6].A;
+  LUDCMP(F, 6, perm);
+  EXPECT_EQ(F(3, 3), TinyPivot);
+}
+
+struct ChainCase {
+  const char* name;
+  long double Em, num, Ef, nuf, aspect, vf;
+};
+
+void PrintTo(const ChainCase& c, std::ostream* os) { *os << c.name; }
+
+class BlockChain : public ::testing::TestWithParam<ChainCase> {};
+
+TEST_P(BlockChain, EveryIntermediateAndTheConstantsAsTheFullForm) {
+  const ChainCase& c = GetParam();
+  Matrix6 Cm, Cf, S;
+  long double Gm, Gf;
+  IsotropicStiffness(c.Em, c.num, Cm, Gm);
+  IsotropicStiffness(c.Ef, c.nuf, Cf, Gf);
+  EshelbyTensor(c.aspect, c.num, S);
+  ASSERT_TRUE(BlockFormHolds(S, Cf, Cm));
+
+  MeanFieldSteps<Matrix6> full;
+  Matrix6 M_full;
+  MeanFieldChain(S, Cf, Cm, c.vf, full, M_full);
+  MeanFieldSteps<BlockMatrix6> block;
+  BlockMatrix6 M_block;
+  MeanFieldChain(Shaped<BlockMatrix6>(S), Shaped<BlockMatrix6>(Cf), Shaped<BlockMatrix6>(Cm), c.vf, block, M_block);
+  const Matrix6 MeanFieldSteps<Matrix6>::*const kFull[] = {
+      &MeanFieldSteps<Matrix6>::D, &MeanFieldSteps<Matrix6>::P, &MeanFieldSteps<Matrix6>::Q,
+      &MeanFieldSteps<Matrix6>::R, &MeanFieldSteps<Matrix6>::A, &MeanFieldSteps<Matrix6>::H,
+      &MeanFieldSteps<Matrix6>::T, &MeanFieldSteps<Matrix6>::B, &MeanFieldSteps<Matrix6>::U,
+      &MeanFieldSteps<Matrix6>::V, &MeanFieldSteps<Matrix6>::W, &MeanFieldSteps<Matrix6>::X,
+      &MeanFieldSteps<Matrix6>::Y};
+  const BlockMatrix6 MeanFieldSteps<BlockMatrix6>::*const kBlock[] = {
+      &MeanFieldSteps<BlockMatrix6>::D, &MeanFieldSteps<BlockMatrix6>::P, &MeanFieldSteps<BlockMatrix6>::Q,
+      &MeanFieldSteps<BlockMatrix6>::R, &MeanFieldSteps<BlockMatrix6>::A, &MeanFieldSteps<BlockMatrix6>::H,
+      &MeanFieldSteps<BlockMatrix6>::T, &MeanFieldSteps<BlockMatrix6>::B, &MeanFieldSteps<BlockMatrix6>::U,
+      &MeanFieldSteps<BlockMatrix6>::V, &MeanFieldSteps<BlockMatrix6>::W, &MeanFieldSteps<BlockMatrix6>::X,
+      &MeanFieldSteps<BlockMatrix6>::Y};
+  const char* const kNames = "DPQRAHTBUVWXY";
+  for (int k = 0; k < 13; ++k) ExpectSameHeld(full.*kFull[k], block.*kBlock[k], std::string(1, kNames[k]));
+  ExpectSameHeld(M_full, M_block, "M");
+
+  // The steps a sweep takes, once prepared, give the same constants.
+  MeanFieldBasis<Matrix6> basis_full;
+  PrepareMeanField(S, Cf, Cm, basis_full);
+  MeanFieldBasis<BlockMatrix6> basis_block;
+  PrepareMeanField(Shaped<BlockMatrix6>(S), Shaped<BlockMatrix6>(Cf), Shaped<BlockMatrix6>(Cm), basis_block);
+  CompositeConstants a, b;
+  ElasticConstants(basis_full, c.vf, c.num, c.Em, Gm, a);
+  ElasticConstants(basis_block, c.vf, c.num, c.Em, Gm, b);
+  const long double CompositeConstants::*const kConstants[] = {&CompositeConstants::E1,   &CompositeConstants::E3,
+                                                               &CompositeConstants::nu12, &CompositeConstants::nu13,
+                                                               &CompositeConstants::nu31, &CompositeConstants::G23,
+                                                               &CompositeConstants::G12};
+  for (const auto field : kConstants) EXPECT_TRUE(SameBits(a.*field, b.*field));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, BlockChain,
+    ::testing::Values(ChainCase{"worked_example", 70e9L, 0.33L, 400e9L, 0.2L, 5, 0.2L},
+                      ChainCase{"spheres", 70e9L, 0.33L, 400e9L, 0.2L, 1, 0.35L},
+                      ChainCase{"platelets", 3e9L, 0.38L, 70e9L, 0.22L, 0.05L, 0.4L},
+                      ChainCase{"pores", 70e9L, 0.3L, 0, 0.2L, 3, 0.6L},
+                      ChainCase{"auxetic_stiffer_matrix", 200e9L, -0.5L, 1e9L, 0.49L, 20, 0.9L},
+                      ChainCase{"no_reinforcement", 70e9L, 0.3L, 400e9L, 0.2L, 5, 0},
+                      ChainCase{"negative_zero_fraction", 70e9L, 0.3L, 400e9L, 0.2L, 5, -0.0L}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(BlockChain, MatricesWithoutTheFormTakeTheFullPath) {
+  Matrix6 Cm, Cf, S;
+  long double Gm, Gf;
+  IsotropicStiffness(70e9L, 0.33L, Cm, Gm);
+  IsotropicStiffness(400e9L, 0.2L, Cf, Gf);
+  EshelbyTensor(5.0L, 0.33L, S);
+  S(1, 4) = 1e-3L;  // a coupling of normal and shear positions
+  ASSERT_FALSE(BlockFormHolds(S, Cf, Cm));
+  MeanFieldSteps<Matrix6> steps;
+  Matrix6 chain;
+  MeanFieldChain(S, Cf, Cm, 0.2L, steps, chain);
+  Matrix6 M;
+  MeanFieldFactor(S, Cf, Cm, 0.2L, M);
+  for (int k = 0; k < 36; ++k) EXPECT_TRUE(SameBits(M.e[k], chain.e[k])) << k;
+  EXPECT_NE(M(1, 4), 0.0L);
+}
+
+}  // namespace
