@@ -295,6 +295,15 @@ TEST_F(ResultFiles, SingularMatrixPausesThenDividesByZero) {
   EXPECT_TRUE(Names().empty());
 }
 
+TEST_F(ResultFiles, SingularMatrixWithoutStepsIsNeverMet) {
+  // No step, nothing of the model computed: no pause and no fault.
+  const RunResult r = Run("0\r\n0.3\r\n0\r\n0.2\r\n1\r\n0.5\r\n-2\r\n", "p");
+  const std::string S = SDisplay("0.5238095", "0.0476190", "0.0476190", "0.0476190", "0.5238095", "0.4761905", "0.4761905");
+  EXPECT_EQ(r.output, kBanner + kPrompts + S + kCalculating + kComplete + kPromptPrefix);
+  EXPECT_EQ(r.exit_code, 0);
+  EXPECT_EQ(File("p.Eax"), kHeaders[0]);
+}
+
 TEST_F(ResultFiles, MatrixPoissonRatioOneStopsBeforeS) {
   const RunResult r = Run("70\r\n1\r\n400\r\n0.2\r\n5\r\n0.4\r\n4\r\n", "p");
   EXPECT_EQ(r.output, kBanner + kPrompts + ErrorLine(200));
