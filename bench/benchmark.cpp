@@ -263,8 +263,10 @@ void BM_Sweep101Steps(benchmark::State& state) {
   const Matrix6 S = e.S;
   long double vf;
   CompositeConstants c;
+  static VolumeFractions fractions;
+  SweepFractions(p.fmax, p.nvf, fractions);
   AgainstFloor(state, 101, [&] {
-    SweepSteps(p, S, vf, c, tables);
+    SweepSteps(p, S, fractions, vf, c, tables);
     benchmark::DoNotOptimize(tables);
   });
 }

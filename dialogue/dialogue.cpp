@@ -11,11 +11,6 @@
 
 namespace {
 
-// Moduli are typed in GPa and held in Pa. The factor has always been a
-// single-precision constant; 10^9 = 2^9 * 1953125 is exact in it, so the
-// product is the one extended rounding of answer * 10^9.
-constexpr float kGiga = 1e9f;
-
 void StopOnBadAnswer(AnswerStatus status) {
   if (status == AnswerStatus::kEndOfInput) rt::RunError(rt::kReadFault);
   if (status == AnswerStatus::kInvalid) rt::RunError(rt::kInvalidNumber);
@@ -76,8 +71,8 @@ void ReadParameters(ModelParameters& p) {
   } while (p.nvf > kMaxSteps);
 }
 
-void SweepVolumeFractions(const ModelParameters& p, Matrix6& S, Extended& vf, CompositeConstants& Cres,
-                          PropertyTables& t) {
+void SweepVolumeFractions(const ModelParameters& p, Matrix6& S, VolumeFractions& fractions, Extended& vf,
+                          CompositeConstants& Cres, PropertyTables& t) {
   EshelbyTensor(p.aspect, p.num, S);
   rt::WriteLineEnd();
   rt::Write("Eshelby S-tensor values: ");
@@ -85,5 +80,6 @@ void SweepVolumeFractions(const ModelParameters& p, Matrix6& S, Extended& vf, Co
   rt::WriteLineEnd();
 
   rt::WriteLine("Calculating......");
-  SweepSteps(p, S, vf, Cres, t);
+  SweepFractions(p.fmax, p.nvf, fractions);
+  SweepSteps(p, S, fractions, vf, Cres, t);
 }

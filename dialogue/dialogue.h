@@ -10,7 +10,8 @@ void InitArrays(Matrix6& Cm, Matrix6& Cf);
 // builds Cm, Gm and Cf. Questions 5, 6 and 7 are asked again while their
 // answer is out of range.
 void ReadParameters(ModelParameters& p);
-// Computes S and shows it, writes "Calculating......" and fills entries
-// 0..nvf of the seven tables; vf and Cres keep the last step's values.
-void SweepVolumeFractions(const ModelParameters& p, Matrix6& S, Extended& vf, CompositeConstants& Cres,
-                          PropertyTables& t);
+// Computes S and shows it, writes "Calculating......", and fills the
+// volume fractions of the steps 0..nvf and the seven tables; vf and Cres
+// keep the last step's values.
+void SweepVolumeFractions(const ModelParameters& p, Matrix6& S, VolumeFractions& fractions, Extended& vf,
+                          CompositeConstants& Cres, PropertyTables& t);

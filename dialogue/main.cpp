@@ -1,3 +1,6 @@
+#include "cli/launch.h"
 #include "dialogue/run.h"
 
-int main() { return RunProgram(); }
+// With no arguments the program asks its questions; with arguments the
+// command line runs once instead.
+int main(int argc, char** argv) { return argc > 1 ? StartCommandLine(argv) : RunProgram(); }

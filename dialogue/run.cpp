@@ -12,6 +12,7 @@ namespace {
 struct RunState {
   ModelParameters parameters;
   Matrix6 S;
+  VolumeFractions fractions;
   Extended vf;
   CompositeConstants Cres;
   PropertyTables tables;
@@ -27,10 +28,10 @@ int RunProgram() {
   ShowBanner();
   InitArrays(state.parameters.Cm, state.parameters.Cf);
   ReadParameters(state.parameters);
-  SweepVolumeFractions(state.parameters, state.S, state.vf, state.Cres, state.tables);
+  SweepVolumeFractions(state.parameters, state.S, state.fractions, state.vf, state.Cres, state.tables);
   OpenResultFiles(state.files);
   WriteHeaders(state.files);
-  WriteResults(state.files, state.tables, state.parameters.fmax, state.parameters.nvf, state.vf);
+  WriteResults(state.files, state.tables, state.fractions, state.vf);
   rt::FlushConsole();
   return 0;
 }

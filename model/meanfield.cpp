@@ -59,22 +59,43 @@ bool BlockFormHolds(const Matrix6& S, const Matrix6& Cf, const Matrix6& Cm) {
   return HasBlockForm(S) && HasBlockForm(Cf) && HasBlockForm(Cm);
 }
 
+void PrepareSharedSteps(const Matrix6& S, const Matrix6& Cf, const Matrix6& Cm, SharedSteps& shared) {
+  shared.block = BlockFormHolds(S, Cf, Cm);
+  if (shared.block) {
+    PrepareMeanField(Shaped<BlockMatrix6>(S), Shaped<BlockMatrix6>(Cf), Shaped<BlockMatrix6>(Cm), shared.block_basis);
+  } else {
+    PrepareMeanField(S, Cf, Cm, shared.full_basis);
+  }
+}
+
 void MeanFieldFactor(const Matrix6& S, const Matrix6& Cf, const Matrix6& Cm, Extended vf, Matrix6& Mf) {
-  if (BlockFormHolds(S, Cf, Cm)) {
-    MeanFieldBasis<BlockMatrix6> basis;
-    PrepareMeanField(Shaped<BlockMatrix6>(S), Shaped<BlockMatrix6>(Cf), Shaped<BlockMatrix6>(Cm), basis);
+  SharedSteps shared;
+  PrepareSharedSteps(S, Cf, Cm, shared);
+  if (shared.block) {
     BlockMatrix6 factor;
-    MeanFieldFactor(basis, vf, factor);
+    MeanFieldFactor(shared.block_basis, vf, factor);
     Mf = Full(factor);
+  } else {
+    MeanFieldFactor(shared.full_basis, vf, Mf);
+  }
+}
+
+void CompositeStiffness(const Matrix6& Cm, const Matrix6& M, Matrix6& C) {
+  if (HasBlockForm(Cm) && HasBlockForm(M)) {
+    BlockMatrix6 inverse;
+    MATINV(Shaped<BlockMatrix6>(M), 6, inverse);
+    BlockMatrix6 stiffness;
+    MATMUL(Shaped<BlockMatrix6>(Cm), inverse, stiffness);
+    C = Full(stiffness);
     return;
   }
-  MeanFieldBasis<Matrix6> basis;
-  PrepareMeanField(S, Cf, Cm, basis);
-  MeanFieldFactor(basis, vf, Mf);
+  Matrix6 inverse;
+  MATINV(M, 6, inverse);
+  MATMUL(Cm, inverse, C);
 }
 
 template <class M>
-void ConstantsOfFactor(const M& Mf, Extended num, Extended Em, Extended Gm, CompositeConstants& C) {
+[[gnu::flatten]] void ConstantsOfFactor(const M& Mf, Extended num, Extended Em, Extended Gm, CompositeConstants& C) {
   Vector6 v;
   Vector6 e;
 
@@ -117,17 +138,26 @@ template <class M>
   ConstantsOfFactor(Mf, num, Em, Gm, C);
 }
 
+[[gnu::flatten]] void ElasticConstants(const SharedSteps& shared, Extended vf, Extended num, Extended Em,
+                                       Extended Gm, CompositeConstants& C, Matrix6* M) {
+  if (shared.block) {
+    BlockMatrix6 factor;
+    MeanFieldFactor(shared.block_basis, vf, factor);
+    ConstantsOfFactor(factor, num, Em, Gm, C);
+    if (M != nullptr) *M = Full(factor);
+  } else {
+    Matrix6 factor;
+    MeanFieldFactor(shared.full_basis, vf, factor);
+    ConstantsOfFactor(factor, num, Em, Gm, C);
+    if (M != nullptr) *M = factor;
+  }
+}
+
 void ElasticConstants(const Matrix6& Cf, const Matrix6& Cm, const Matrix6& S, Extended vf, Extended num, Extended Em,
                       Extended Gm, CompositeConstants& C) {
-  if (BlockFormHolds(S, Cf, Cm)) {
-    MeanFieldBasis<BlockMatrix6> basis;
-    PrepareMeanField(Shaped<BlockMatrix6>(S), Shaped<BlockMatrix6>(Cf), Shaped<BlockMatrix6>(Cm), basis);
-    ElasticConstants(basis, vf, num, Em, Gm, C);
-    return;
-  }
-  MeanFieldBasis<Matrix6> basis;
-  PrepareMeanField(S, Cf, Cm, basis);
-  ElasticConstants(basis, vf, num, Em, Gm, C);
+  SharedSteps shared;
+  PrepareSharedSteps(S, Cf, Cm, shared);
+  ElasticConstants(shared, vf, num, Em, Gm, C);
 }
 
 #define MT_MEANFIELD_FORM(M)                                                                                  \

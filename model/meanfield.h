@@ -60,3 +60,19 @@ void ElasticConstants(const Matrix6& Cf, const Matrix6& Cm, const Matrix6& S, Ex
 
 // Whether S and the two stiffnesses have the block form.
 bool BlockFormHolds(const Matrix6& S, const Matrix6& Cf, const Matrix6& Cm);
+
+// The steps that every volume fraction of one composite shares, in the
+// block form when S and the phases have it (they always do in this
+// program), else in the full form.
+struct SharedSteps {
+  bool block;
+  MeanFieldBasis<BlockMatrix6> block_basis;
+  MeanFieldBasis<Matrix6> full_basis;
+};
+void PrepareSharedSteps(const Matrix6& S, const Matrix6& Cf, const Matrix6& Cm, SharedSteps& shared);
+// The seven constants at vf, and the strain factor matrix M when asked for.
+void ElasticConstants(const SharedSteps& shared, Extended vf, Extended num, Extended Em, Extended Gm,
+                      CompositeConstants& C, Matrix6* M = nullptr);
+
+// The stiffness of the composite, Cm M^-1, from its strain factor matrix.
+void CompositeStiffness(const Matrix6& Cm, const Matrix6& M, Matrix6& C);

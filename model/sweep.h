@@ -33,11 +33,25 @@ struct ModelParameters {
   Matrix6 Cf;        // reinforcement stiffness, Pa
 };
 
-// The volume fraction of step i: (i fmax)/nvf, and 0 for the single step
-// of nvf = 0. The sweep and the result files both take it from here.
-Extended VolumeFraction(std::int16_t i, Extended fmax, std::int16_t nvf);
+// The volume fractions of the steps of a run, in order.
+struct VolumeFractions {
+  int count;
+  PropertyTable vf;
+};
 
-// Fills entries 0..nvf of the seven tables with the constants of the
-// composite with the Eshelby tensor S; vf and Cres keep the last step's
-// values. A negative nvf computes nothing.
-void SweepSteps(const ModelParameters& p, const Matrix6& S, Extended& vf, CompositeConstants& Cres, PropertyTables& t);
+// The volume fraction of step i: (i fmax)/nvf, and 0 for the single step
+// of nvf = 0.
+Extended VolumeFraction(std::int16_t i, Extended fmax, std::int16_t nvf);
+// The steps 0..nvf of a sweep, none for a negative nvf. The sweep and the
+// rows of the result files both take their volume fractions from here.
+void SweepFractions(Extended fmax, std::int16_t nvf, VolumeFractions& fractions);
+
+// Stores the constants of one step in entry i of the seven tables.
+void StoreStep(const CompositeConstants& C, int i, PropertyTables& t);
+
+// Fills one entry of the seven tables for each volume fraction with the
+// constants of the composite with the Eshelby tensor S, and, when factors
+// is given, one entry of it with the step's strain factor matrix; vf and
+// Cres keep the last step's values. Without a step nothing is computed.
+void SweepSteps(const ModelParameters& p, const Matrix6& S, const VolumeFractions& fractions, Extended& vf,
+                CompositeConstants& Cres, PropertyTables& t, Matrix6* factors = nullptr);

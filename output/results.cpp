@@ -11,23 +11,14 @@
 #include "runtime/console.h"
 #include "runtime/runerror.h"
 
+const ResultColumn kResultColumns[kResultFileCount] = {
+    {"Eax", "Eax(GPa)", &PropertyTables::Eax, true},       {"Etr", "Etr(GPa)", &PropertyTables::Etr, true},
+    {"nta", "nutrax", &PropertyTables::nutrax, false},     {"nat", "nuaxtr", &PropertyTables::nuaxtr, false},
+    {"ntt", "nutrtr", &PropertyTables::nutrtr, false},     {"Gtt", "Gtrtr(GPa)", &PropertyTables::Gtrtr, true},
+    {"Gat", "Gaxtr(GPa)", &PropertyTables::Gaxtr, true},
+};
+
 namespace {
-
-struct FileKind {
-  const char* extension;
-  const char* title;
-  PropertyTable PropertyTables::*table;
-  bool modulus;  // held in Pa, written in GPa
-};
-
-constexpr FileKind kFiles[kResultFileCount] = {
-    {".Eax", "Eax(GPa)", &PropertyTables::Eax, true},       {".Etr", "Etr(GPa)", &PropertyTables::Etr, true},
-    {".nta", "nutrax", &PropertyTables::nutrax, false},     {".nat", "nuaxtr", &PropertyTables::nuaxtr, false},
-    {".ntt", "nutrtr", &PropertyTables::nutrtr, false},     {".Gtt", "Gtrtr(GPa)", &PropertyTables::Gtrtr, true},
-    {".Gat", "Gaxtr(GPa)", &PropertyTables::Gaxtr, true},
-};
-
-constexpr Extended kPascalToGiga = 1e-9L;
 
 void WriteRight(rt::OutputStream& file, std::string_view text, int width) {
   rt::WriteBlanks(file, width - static_cast<int>(text.size()));
@@ -65,9 +56,11 @@ std::size_t ReadPrefix(char (&prefix)[kMaxPrefix]) {
   return length;
 }
 
-// Creates or empties the file. The open does not wait: a FIFO that nobody
-// reads is refused at once (ENXIO) instead of holding the run for ever.
-int CreateFile(const char* name) {
+}  // namespace
+
+// The open does not wait: a FIFO that nobody reads is refused at once
+// (ENXIO) instead of holding the run for ever.
+int CreateOutputFile(const char* name) {
   int fd;
   do {
     fd = open(name, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NONBLOCK, 0666);
@@ -79,21 +72,25 @@ int CreateFile(const char* name) {
   return fd;
 }
 
-}  // namespace
-
 void OpenResultFiles(ResultFiles& f) {
   rt::WriteLine("Computation complete.  Output is stored in 7 files. ");
   rt::WritePrompt("Enter prefix for these data files ");
   char prefix[kMaxPrefix];
   const std::size_t length = ReadPrefix(prefix);
+  CreateResultFiles(std::string_view(prefix, length), f);
+}
+
+void CreateResultFiles(std::string_view prefix, ResultFiles& f) {
+  const std::size_t length = prefix.size() < kMaxPrefix ? prefix.size() : kMaxPrefix;
   // A NUL would cut the name short and send several files to one name.
-  if (std::memchr(prefix, '\0', length) != nullptr) rt::RunError(EINVAL, EINVAL, "the prefix");
+  if (std::memchr(prefix.data(), '\0', length) != nullptr) rt::RunError(EINVAL, EINVAL, "the prefix");
 
   for (int k = 0; k < kResultFileCount; ++k) {
     char* name = f.name[k];
-    std::memcpy(name, prefix, length);
-    std::strcpy(name + length, kFiles[k].extension);
-    f.file[k].fd = CreateFile(name);
+    std::memcpy(name, prefix.data(), length);
+    name[length] = '.';
+    std::strcpy(name + length + 1, kResultColumns[k].name);
+    f.file[k].fd = CreateOutputFile(name);
     f.file[k].name = name;
     f.file[k].used = 0;
   }
@@ -102,19 +99,19 @@ void OpenResultFiles(ResultFiles& f) {
 void WriteHeaders(ResultFiles& f) {
   for (int k = 0; k < kResultFileCount; ++k) {
     WriteRight(f.file[k], " f", 15);
-    WriteRight(f.file[k], kFiles[k].title, 20);
+    WriteRight(f.file[k], kResultColumns[k].title, 20);
     rt::Write(f.file[k], "\r\n");
   }
 }
 
-void WriteResults(ResultFiles& f, const PropertyTables& t, Extended fmax, std::int16_t nvf, Extended& vf) {
-  for (std::int16_t i = 0; i <= nvf; ++i) {
-    vf = VolumeFraction(i, fmax, nvf);
+void WriteResults(ResultFiles& f, const PropertyTables& t, const VolumeFractions& fractions, Extended& vf) {
+  for (int i = 0; i < fractions.count; ++i) {
+    vf = fractions.vf[i];
     const FixedText fraction = FormatFixed(vf, 15, 10);  // the same in all seven files
     for (int k = 0; k < kResultFileCount; ++k) {
-      const Extended value = (t.*kFiles[k].table)[i];
+      const Extended value = (t.*kResultColumns[k].table)[i];
       WriteFixed(f.file[k], fraction);
-      WriteFixed(f.file[k], FormatFixed(kFiles[k].modulus ? value * kPascalToGiga : value, 15, 8));
+      WriteFixed(f.file[k], FormatFixed(kResultColumns[k].modulus ? value * kPascalToGiga : value, 15, 8));
       rt::Write(f.file[k], "\r\n");
     }
   }

@@ -2,12 +2,28 @@
 #pragma once
 
 #include <cstdint>
+#include <string_view>
 
 #include "model/sweep.h"
 #include "runtime/stream.h"
 
 constexpr int kResultFileCount = 7;
 constexpr int kMaxPrefix = 255;
+
+// The seven results in the order of the files: the name that is the
+// file's extension and the column's name on standard output, the files'
+// column title, the table, and whether it is a modulus (held in Pa).
+struct ResultColumn {
+  const char* name;
+  const char* title;
+  PropertyTable PropertyTables::*table;
+  bool modulus;
+};
+extern const ResultColumn kResultColumns[kResultFileCount];
+
+// Moduli are written in GPa: one extended multiplication by the extended
+// number nearest to 10^-9.
+constexpr Extended kPascalToGiga = 1e-9L;
 
 // The seven files, open for writing, each with the output held for it
 // until its buffer fills or it is closed.
@@ -17,10 +33,18 @@ struct ResultFiles {
 };
 
 // Reports completion, asks for the file-name prefix and creates the seven
-// files prefix.Eax, .Etr, .nta, .nat, .ntt, .Gtt and .Gat in this order.
+// files.
 void OpenResultFiles(ResultFiles& f);
+// Creates the seven files prefix.Eax, .Etr, .nta, .nat, .ntt, .Gtt and
+// .Gat in this order (at most 255 characters of prefix). A file that
+// cannot be created stops the run before the next one is attempted.
+void CreateResultFiles(std::string_view prefix, ResultFiles& f);
+// Creates or empties a file for writing, as every result file is; a
+// refusal stops the run with its number (3, 4, 5 or the system's).
+int CreateOutputFile(const char* name);
+
 // Line 1 of each file: " f" in 15 characters, the column title in 20.
 void WriteHeaders(ResultFiles& f);
-// Row i of every file for i = 0..nvf, before row i + 1 of any; then closes
-// the files. vf keeps the last row's volume fraction.
-void WriteResults(ResultFiles& f, const PropertyTables& t, Extended fmax, std::int16_t nvf, Extended& vf);
+// Row i of every file for each step i, before row i + 1 of any; then
+// closes the files. vf keeps the last row's volume fraction.
+void WriteResults(ResultFiles& f, const PropertyTables& t, const VolumeFractions& fractions, Extended& vf);

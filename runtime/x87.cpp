@@ -38,4 +38,14 @@ bool MaskedScale(long double a, long double b, bool divide, long double& result)
   return (top & 0x7FFF) != 0x7FFF;
 }
 
+double NearestDouble(long double x) {
+  const std::uint16_t saved = StoreControlWord();
+  LoadControlWord(static_cast<std::uint16_t>(saved | kAllFaults));
+  __asm__ volatile("" : "+m"(x));
+  volatile double d = static_cast<double>(x);
+  const double result = d;
+  LoadControlWord(saved);
+  return result;
+}
+
 }  // namespace rt

@@ -14,4 +14,8 @@ void UnmaskStoppingFaults();
 // finite.
 bool MaskedScale(long double a, long double b, bool divide, long double& result);
 
+// The double nearest to x, rounded with every fault masked: beyond the
+// double range it is an infinity, with no stop.
+double NearestDouble(long double x);
+
 }  // namespace rt

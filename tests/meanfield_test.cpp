@@ -251,7 +251,8 @@ TEST(Sweep, WorkedExampleFillsTheTablesAndShowsS) {
   long double vf = -1;
   CompositeConstants last;
   static PropertyTables t;
-  SweepVolumeFractions(p, S, vf, last, t);
+  static VolumeFractions fractions;
+  SweepVolumeFractions(p, S, fractions, vf, last, t);
 
   const std::string out = console.Output();
   EXPECT_EQ(out.substr(0, 27), "\r\nEshelby S-tensor values: ");
@@ -298,7 +299,8 @@ TEST(Sweep, NegativeStepCountComputesNothing) {
   CompositeConstants last{};
   static PropertyTables t;
   t.Eax[0] = 12345;
-  SweepVolumeFractions(p, S, vf, last, t);
+  static VolumeFractions fractions;
+  SweepVolumeFractions(p, S, fractions, vf, last, t);
   EXPECT_EQ(vf, -1);
   EXPECT_EQ(t.Eax[0], 12345);
   EXPECT_EQ(console.Output().substr(27 + 6 * 92), "\r\n\r\nCalculating......\r\n");

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "model/eshelby.h"
+#include "model/bounds.h"
 #include "model/meanfield.h"
 #include "model/stiffness.h"
 #include "tests/quad_reference.h"
@@ -210,6 +211,44 @@ TEST(Physics, StiffnessLiesBetweenReussAndVoigt) {
     EXPECT_GT(SmallestEigenvalueRatio(voigt - symmetric), -tolerance) << what;
     EXPECT_GT(SmallestEigenvalueRatio(symmetric - reuss), -tolerance) << what;
   }
+}
+
+// The bounds' constants are those of the averaged stiffness and compliance
+// matrices, in 113-bit arithmetic, and the estimate lies between them.
+TEST(Physics, BoundsAreThoseOfTheAveragedMatrices) {
+  for (const GridCase& g : Grid()) {
+    const Program p = RunModel(g);
+    const QMatrix Cm = Stiffness(g.Em, g.num), Cf = Stiffness(g.Ef, g.nuf);
+    const Q vf = g.vf;
+    CompositeConstants voigt, reuss;
+    VoigtBound(g.Em, g.num, g.Ef, g.nuf, g.vf, voigt);
+    ReussBound(g.Em, g.num, g.Ef, g.nuf, g.vf, reuss);
+    const Constants v = FromCompliance(Inverse((1 - vf) * Cm + vf * Cf));
+    const Constants r = FromCompliance((1 - vf) * Inverse(Cm) + vf * Inverse(Cf));
+    const std::string what = Describe(g);
+    const long double CompositeConstants::*const fields[] = {&CompositeConstants::E1,   &CompositeConstants::E3,
+                                                             &CompositeConstants::nu12, &CompositeConstants::nu13,
+                                                             &CompositeConstants::nu31, &CompositeConstants::G23,
+                                                             &CompositeConstants::G12};
+    const Q Constants::*const reference[] = {&Constants::E1,   &Constants::E3,  &Constants::nu12, &Constants::nu13,
+                                             &Constants::nu31, &Constants::G23, &Constants::G12};
+    for (int k = 0; k < 7; ++k) {
+      EXPECT_LT(Relative(voigt.*fields[k], v.*reference[k]), 1e-17) << what << " Voigt " << k;
+      EXPECT_LT(Relative(reuss.*fields[k], r.*reference[k]), 1e-17) << what << " Reuss " << k;
+    }
+    for (long double x : {p.c.E1, p.c.E3}) {
+      EXPECT_LE(x, voigt.E1 * (1 + 1e-15L)) << what;
+      EXPECT_GE(x, reuss.E1 * (1 - 1e-15L)) << what;
+    }
+  }
+  // Pores: nothing bounds the compliance, and the Reuss moduli are 0.
+  CompositeConstants pores;
+  ReussBound(70e9L, 0.3L, 0, 0.2L, 0.3L, pores);
+  EXPECT_EQ(pores.E1, 0.0L);
+  EXPECT_EQ(pores.G12, 0.0L);
+  EXPECT_EQ(pores.nu12, 0.2L);
+  ReussBound(70e9L, 0.3L, 0, 0.2L, 0, pores);
+  EXPECT_EQ(pores.G12, 35e9L / 1.3L);
 }
 
 // As vf goes to 0, (M - I)/vf goes to the dilute estimate -(Cm + dC S)^-1 dC,

@@ -1,0 +1,257 @@
+#include "cli/options.h"
+
+#include <CLI/CLI.hpp>
+
+#include <string_view>
+#include <vector>
+
+#include "runtime/convert.h"
+#include "runtime/stream.h"
+
+const char* const kVersionText = "moritanaka " MORITANAKA_VERSION;
+
+namespace {
+
+constexpr std::string_view kProgram = "moritanaka";
+
+// Every option: its name, the form of its value, what it means and what
+// it accepts.
+struct OptionSpec {
+  const char* name;
+  const char* form;
+  const char* meaning;
+  const char* accepts;
+};
+
+constexpr OptionSpec kMatrix{"--matrix", "E,NU", "the matrix: Young's modulus in GPa and Poisson ratio",
+                             "E,NU with E above 0 (GPa) and NU above -1 and below 0.5"};
+constexpr OptionSpec kReinforcement{"--reinforcement", "E,NU",
+                                    "the reinforcement: Young's modulus in GPa and Poisson ratio",
+                                    "E,NU with E 0 or above (GPa) and NU above -1 and below 0.5"};
+constexpr OptionSpec kAspect{"--aspect", "S",
+                             "aspect ratio of the spheroids, axis 3 the axis of symmetry: above 1 fibres, "
+                             "1 spheres, below 1 platelets",
+                             "a number from 1e-2400 to 1e1600 that is 1 or differs from 1 by 1e-5 or more"};
+constexpr OptionSpec kFmax{"--fmax", "F", "largest volume fraction of the sweep 0, F/N, ..., F",
+                           "a number above 0 and below 1"};
+constexpr OptionSpec kSteps{"--steps", "N", "number of steps N of the sweep", "a whole number from 0 to 100"};
+constexpr OptionSpec kVf{"--vf", "F", "one volume fraction instead of a sweep", "a number from 0 to below 1"};
+constexpr OptionSpec kPrefix{"--prefix", "P", "write the seven result files P.Eax, P.Etr, ..., P.Gat, as the "
+                             "questions do", "a file-name prefix of at most 255 characters"};
+constexpr OptionSpec kFormat{"--format", "FORMAT",
+                             "write the results to standard output as table, csv, json or abaqus (the "
+                             "material cards of the finite-element solver); table unless --prefix is given",
+                             "table, csv, json or abaqus"};
+constexpr OptionSpec kUnits{"--units", "UNITS", "unit of the moduli on standard output and in the plot",
+                            "GPa, MPa or Pa"};
+constexpr OptionSpec kPlot{"--plot", "FILE", "draw the results against the volume fraction with gnuplot",
+                           "a file name ending in .png or .svg"};
+
+const OptionSpec* const kSpecs[] = {&kMatrix, &kReinforcement, &kAspect, &kFmax,  &kSteps,
+                                    &kVf,     &kPrefix,        &kFormat, &kUnits, &kPlot};
+
+// One line that says what is wrong, then the hint.
+ParseOutcome UsageError(const std::string& message) {
+  const std::string text = std::string(kProgram) + ": " + message + "\nTry 'moritanaka --help' for more information.\n";
+  rt::WriteAll(2, text.data(), text.size());
+  return ParseOutcome::kUsageError;
+}
+
+ParseOutcome NotANumber(const OptionSpec& o, std::string_view text) {
+  return UsageError(std::string(o.name) + ": '" + std::string(text) + "' is not a number of the extended range; expected " +
+                    o.accepts);
+}
+
+ParseOutcome OutOfRange(const OptionSpec& o, std::string_view text) {
+  return UsageError(std::string(o.name) + ": " + std::string(text) + " is out of range; expected " + o.accepts);
+}
+
+// The same conversion as a typed answer; a text longer than an answer can
+// be is not one.
+bool Real(std::string_view text, Extended& value) {
+  return !text.empty() && text.size() <= kRealAnswerLimit && ParseReal(text, value);
+}
+
+// E,NU of a phase.
+bool Phase(const OptionSpec& o, const std::string& text, bool zero_allowed, PhaseInput& phase, ParseOutcome& outcome) {
+  const std::size_t comma = text.find(',');
+  if (comma == std::string::npos || text.find(',', comma + 1) != std::string::npos) {
+    outcome = UsageError(std::string(o.name) + ": '" + text + "' is not two numbers; expected " + o.accepts);
+    return false;
+  }
+  const std::string_view e(text.data(), comma), nu(text.data() + comma + 1, text.size() - comma - 1);
+  if (!Real(e, phase.E)) {
+    outcome = NotANumber(o, e);
+    return false;
+  }
+  if (!Real(nu, phase.nu)) {
+    outcome = NotANumber(o, nu);
+    return false;
+  }
+  if (!(zero_allowed ? phase.E >= 0.0L : phase.E > 0.0L)) {
+    outcome = OutOfRange(o, e);
+    return false;
+  }
+  if (!(phase.nu > -1.0L && phase.nu < 0.5L)) {
+    outcome = OutOfRange(o, nu);
+    return false;
+  }
+  return true;
+}
+
+// Near 1 the spheroid formulas subtract nearly equal numbers: within 1e-5
+// of it they would lose digits of the seven decimals the program shows.
+bool AspectInRange(Extended s) {
+  if (!(s >= 1e-2400L && s <= 1e1600L)) return false;
+  return s == 1.0L || s >= 1.0L + 1e-5L || s <= 1.0L - 1e-5L;
+}
+
+}  // namespace
+
+ParseOutcome ParseOptions(int argc, const char* const* argv, Options& options) {
+  CLI::App app("Computes the elastic constants of a composite: an isotropic matrix holding aligned, identical "
+               "spheroidal particles or short fibres, by the Mori-Tanaka estimate, with the Voigt and Reuss "
+               "bounds beside it. Without options the program asks its seven questions instead.",
+               std::string(kProgram));
+  app.set_version_flag("--version", kVersionText, "Print the version and exit");
+  app.footer(
+      "Moduli are in GPa on the command line and in the seven result files. Axis 3 is the axis of the "
+      "spheroids. Exit codes: 0 done, 2 a command line that is not accepted, 3, 4, 5 or the system's error "
+      "number for a file that cannot be created, 101 for one that cannot be written, 200, 205 and 207 for a "
+      "floating-point fault.");
+  std::vector<std::string> values[std::size(kSpecs)];
+  std::vector<CLI::Option*> added;
+  for (std::size_t k = 0; k < std::size(kSpecs); ++k) {
+    const OptionSpec& o = *kSpecs[k];
+    added.push_back(app.add_option(o.name, values[k], std::string(o.meaning) + "; " + o.accepts)
+                        ->type_name(o.form)
+                        ->expected(1)
+                        ->multi_option_policy(CLI::MultiOptionPolicy::TakeAll));
+  }
+  try {
+    app.parse(argc, argv);
+  } catch (const CLI::CallForHelp&) {
+    const std::string help = app.help();
+    rt::WriteAll(1, help.data(), help.size());
+    return ParseOutcome::kDone;
+  } catch (const CLI::CallForVersion&) {
+    const std::string version = std::string(kVersionText) + "\n";
+    rt::WriteAll(1, version.data(), version.size());
+    return ParseOutcome::kDone;
+  } catch (const CLI::ExtrasError&) {
+    const std::vector<std::string> extras = app.remaining();
+    const std::string first = extras.empty() ? std::string() : extras.front();
+    return UsageError(first.rfind("-", 0) == 0 ? "unknown option '" + first + "'" : "unexpected argument '" + first + "'");
+  } catch (const CLI::ParseError& e) {
+    // A missing value: CLI11 names the option first.
+    const std::string what = e.what();
+    for (const OptionSpec* o : kSpecs) {
+      if (what.rfind(std::string(o->name) + ":", 0) == 0) {
+        return UsageError(std::string(o->name) + " needs a value: " + o->accepts);
+      }
+    }
+    return UsageError(what);
+  }
+
+  // Each option at most once, with a value.
+  const std::string* given[std::size(kSpecs)] = {};
+  for (std::size_t k = 0; k < std::size(kSpecs); ++k) {
+    if (values[k].size() > 1) {
+      return UsageError(std::string(kSpecs[k]->name) + " is given more than once; expected " + kSpecs[k]->accepts);
+    }
+    if (!values[k].empty()) given[k] = &values[k].front();
+  }
+  enum { kMatrixAt, kReinforcementAt, kAspectAt, kFmaxAt, kStepsAt, kVfAt, kPrefixAt, kFormatAt, kUnitsAt, kPlotAt };
+  for (int k : {kMatrixAt, kReinforcementAt, kAspectAt}) {
+    if (given[k] == nullptr) {
+      return UsageError(std::string(kSpecs[k]->name) + " is required: " + kSpecs[k]->accepts);
+    }
+  }
+  if (given[kVfAt] != nullptr && (given[kFmaxAt] != nullptr || given[kStepsAt] != nullptr)) {
+    return UsageError("--vf cannot be combined with --fmax and --steps: give one volume fraction or a sweep");
+  }
+  if (given[kVfAt] == nullptr) {
+    if (given[kFmaxAt] == nullptr && given[kStepsAt] == nullptr) {
+      return UsageError("the volume fractions are required: --vf F, or --fmax F with --steps N");
+    }
+    if (given[kFmaxAt] == nullptr) return UsageError(std::string("--steps needs --fmax: ") + kFmax.accepts);
+    if (given[kStepsAt] == nullptr) return UsageError(std::string("--fmax needs --steps: ") + kSteps.accepts);
+  }
+
+  ParseOutcome outcome = ParseOutcome::kRun;
+  if (!Phase(kMatrix, *given[kMatrixAt], false, options.matrix, outcome)) return outcome;
+  if (!Phase(kReinforcement, *given[kReinforcementAt], true, options.reinforcement, outcome)) return outcome;
+  const std::string& aspect = *given[kAspectAt];
+  if (!Real(aspect, options.aspect)) return NotANumber(kAspect, aspect);
+  if (!AspectInRange(options.aspect)) return OutOfRange(kAspect, aspect);
+
+  options.sweep = given[kVfAt] == nullptr;
+  if (options.sweep) {
+    const std::string& fmax = *given[kFmaxAt];
+    if (!Real(fmax, options.fmax)) return NotANumber(kFmax, fmax);
+    if (!(options.fmax > 0.0L && options.fmax < 1.0L)) return OutOfRange(kFmax, fmax);
+    const std::string& steps = *given[kStepsAt];
+    std::int32_t n;
+    if (steps.empty() || steps.size() > kIntegerAnswerLimit || !ParseInteger(steps, n)) {
+      return UsageError("--steps: '" + steps + "' is not a whole number; expected " + kSteps.accepts);
+    }
+    if (n < 0 || n > 100) return OutOfRange(kSteps, steps);
+    options.steps = static_cast<std::int16_t>(n);
+  } else {
+    const std::string& vf = *given[kVfAt];
+    if (!Real(vf, options.vf)) return NotANumber(kVf, vf);
+    if (!(options.vf >= 0.0L && options.vf < 1.0L)) return OutOfRange(kVf, vf);
+  }
+
+  options.files = given[kPrefixAt] != nullptr;
+  if (options.files) {
+    options.prefix = *given[kPrefixAt];
+    if (options.prefix.size() > 255) return UsageError(std::string("--prefix is too long; expected ") + kPrefix.accepts);
+  }
+
+  options.format = options.files ? Format::kNone : Format::kTable;
+  if (given[kFormatAt] != nullptr) {
+    const std::string& f = *given[kFormatAt];
+    if (f == "table") {
+      options.format = Format::kTable;
+    } else if (f == "csv") {
+      options.format = Format::kCsv;
+    } else if (f == "json") {
+      options.format = Format::kJson;
+    } else if (f == "abaqus") {
+      options.format = Format::kAbaqus;
+    } else {
+      return UsageError("--format: '" + f + "' is not a format; expected " + kFormat.accepts);
+    }
+  }
+
+  options.units = Units::kGPa;
+  if (given[kUnitsAt] != nullptr) {
+    const std::string& u = *given[kUnitsAt];
+    if (u == "GPa") {
+      options.units = Units::kGPa;
+    } else if (u == "MPa") {
+      options.units = Units::kMPa;
+    } else if (u == "Pa") {
+      options.units = Units::kPa;
+    } else {
+      return UsageError("--units: '" + u + "' is not a unit; expected " + kUnits.accepts);
+    }
+  }
+
+  if (given[kPlotAt] != nullptr) {
+    options.plot = *given[kPlotAt];
+    auto ends_with = [&](std::string_view end) {
+      if (options.plot.size() <= end.size()) return false;
+      for (std::size_t k = 0; k < end.size(); ++k) {
+        const char c = options.plot[options.plot.size() - end.size() + k];
+        if ((c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c) != end[k]) return false;
+      }
+      return true;
+    };
+    if (!ends_with(".png") && !ends_with(".svg")) {
+      return UsageError("--plot: '" + options.plot + "' is not a PNG or SVG file name; expected " + kPlot.accepts);
+    }
+  }
+  return ParseOutcome::kRun;
+}

@@ -1,0 +1,42 @@
+// The command line: what a run without questions computes and writes.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "runtime/extended.h"
+
+enum class Format { kNone, kTable, kCsv, kJson, kAbaqus };
+enum class Units { kGPa, kMPa, kPa };
+
+// A phase as given: Young's modulus in GPa and Poisson ratio.
+struct PhaseInput {
+  Extended E;
+  Extended nu;
+};
+
+struct Options {
+  PhaseInput matrix;
+  PhaseInput reinforcement;
+  Extended aspect;
+  bool sweep;          // --fmax and --steps, else --vf
+  Extended fmax;
+  std::int16_t steps;
+  Extended vf;
+  bool files;          // --prefix given
+  std::string prefix;
+  Format format;
+  Units units;
+  std::string plot;    // empty: no plot
+};
+
+enum class ParseOutcome { kRun, kDone, kUsageError };
+
+// Reads the arguments into options. --help and --version write their text
+// to standard output (kDone); an argument that is not accepted writes one
+// line that names the option and what it accepts, and a hint to --help, to
+// standard error (kUsageError).
+ParseOutcome ParseOptions(int argc, const char* const* argv, Options& options);
+
+// The text of --version.
+extern const char* const kVersionText;
