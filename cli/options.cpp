@@ -118,15 +118,16 @@ ParseOutcome ParseOptions(int argc, const char* const* argv, Options& options) {
       "Moduli are in GPa on the command line and in the seven result files. Axis 3 is the axis of the "
       "spheroids. Exit codes: 0 done, 2 a command line that is not accepted, 3, 4, 5 or the system's error "
       "number for a file that cannot be created, 101 for one that cannot be written, 200, 205 and 207 for a "
-      "floating-point fault.");
-  std::vector<std::string> values[std::size(kSpecs)];
-  std::vector<CLI::Option*> added;
+      "floating-point fault, 1 when gnuplot fails to draw the plot.");
+  // Each option takes one value; a repeated one is counted, and refused
+  // below.
+  std::string values[std::size(kSpecs)];
+  CLI::Option* added[std::size(kSpecs)];
   for (std::size_t k = 0; k < std::size(kSpecs); ++k) {
     const OptionSpec& o = *kSpecs[k];
-    added.push_back(app.add_option(o.name, values[k], std::string(o.meaning) + "; " + o.accepts)
-                        ->type_name(o.form)
-                        ->expected(1)
-                        ->multi_option_policy(CLI::MultiOptionPolicy::TakeAll));
+    added[k] = app.add_option(o.name, values[k], std::string(o.meaning) + "; " + o.accepts)
+                   ->type_name(o.form)
+                   ->multi_option_policy(CLI::MultiOptionPolicy::TakeLast);
   }
   try {
     app.parse(argc, argv);
@@ -156,10 +157,10 @@ ParseOutcome ParseOptions(int argc, const char* const* argv, Options& options) {
   // Each option at most once, with a value.
   const std::string* given[std::size(kSpecs)] = {};
   for (std::size_t k = 0; k < std::size(kSpecs); ++k) {
-    if (values[k].size() > 1) {
+    if (added[k]->count() > 1) {
       return UsageError(std::string(kSpecs[k]->name) + " is given more than once; expected " + kSpecs[k]->accepts);
     }
-    if (!values[k].empty()) given[k] = &values[k].front();
+    if (added[k]->count() == 1) given[k] = &values[k];
   }
   enum { kMatrixAt, kReinforcementAt, kAspectAt, kFmaxAt, kStepsAt, kVfAt, kPrefixAt, kFormatAt, kUnitsAt, kPlotAt };
   for (int k : {kMatrixAt, kReinforcementAt, kAspectAt}) {

@@ -52,7 +52,14 @@ void SetNonBlocking(int fd) { fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) | O_NONBLOCK
   std::vector<char*> argv{const_cast<char*>(program.c_str())};
   for (const std::string& a : options.arguments) argv.push_back(const_cast<char*>(a.c_str()));
   argv.push_back(nullptr);
-  execv(program.c_str(), argv.data());
+  if (options.environment.empty()) {
+    execv(program.c_str(), argv.data());
+  } else {
+    std::vector<char*> env;
+    for (const std::string& e : options.environment) env.push_back(const_cast<char*>(e.c_str()));
+    env.push_back(nullptr);
+    execve(program.c_str(), argv.data(), env.data());
+  }
   _exit(252);
 }
 

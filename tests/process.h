@@ -25,6 +25,7 @@ struct RunResult {
 
 struct RunOptions {
   std::vector<std::string> arguments;  // after the program's name
+  std::vector<std::string> environment;  // NAME=value pairs that replace the environment, if any
   std::string directory;               // working directory; empty: the current one
   Limit limit{-1, 0};                  // one resource limit for the child, if resource >= 0
   std::vector<int> blocked_signals;    // blocked in the child, as a parent may leave them

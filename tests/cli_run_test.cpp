@@ -1,0 +1,426 @@
+// The command line of the built program: what each command line writes
+// and ends with, and how its results agree with the dialogue's.
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <cstdlib>
+#include <filesystem>
+#include <ostream>
+#include <regex>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "tests/process.h"
+
+namespace {
+
+using namespace testing_support;
+namespace fs = std::filesystem;
+
+const char* const kExtensions[] = {".Eax", ".Etr", ".nta", ".nat", ".ntt", ".Gtt", ".Gat"};
+
+class CommandLine : public ::testing::Test {
+ protected:
+  void SetUp() override { dir_ = MakeTempDir(); }
+  void TearDown() override { fs::remove_all(dir_); }
+
+  // The input stays open: a command line that read it would wait.
+  RunResult Run(const std::vector<std::string>& arguments, RunOptions options = {}) {
+    options.arguments = arguments;
+    options.directory = dir_;
+    options.keep_input_open = true;
+    options.timeout_ms = 30000;
+    RunResult r = RunProgram(MORITANAKA_PATH, "", options);
+    EXPECT_FALSE(r.timed_out);
+    return r;
+  }
+  RunResult Dialogue(const std::string& answers) {
+    RunOptions options;
+    options.directory = dir_;
+    return RunProgram(MORITANAKA_PATH, answers, options);
+  }
+  std::vector<std::string> Names() const {
+    std::vector<std::string> names;
+    for (const auto& e : fs::directory_iterator(dir_)) names.push_back(e.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+  }
+  std::string File(const std::string& name) const { return ReadFile(dir_ + "/" + name); }
+
+  std::string dir_;
+};
+
+std::vector<std::string> With(std::vector<std::string> a, const std::vector<std::string>& b) {
+  a.insert(a.end(), b.begin(), b.end());
+  return a;
+}
+
+const std::vector<std::string> kPhases = {"--matrix", "70,0.33", "--reinforcement", "400,0.2", "--aspect", "5"};
+const std::vector<std::string> kSweep = With(kPhases, {"--fmax", "0.4", "--steps", "4"});
+
+std::string FirstLine(const std::string& text) { return text.substr(0, text.find('\n')); }
+
+struct LineCase {
+  const char* name;
+  std::vector<std::string> arguments;
+  int exit_code;
+  std::string error;  // the start of the first line on standard error; empty: nothing there
+  bool output;        // something on standard output
+  int files;          // files left in the folder
+};
+
+void PrintTo(const LineCase& c, std::ostream* os) { *os << c.name; }
+
+class CommandLines : public CommandLine, public ::testing::WithParamInterface<LineCase> {};
+
+TEST_P(CommandLines, ExitErrorLineOutputAndFiles) {
+  const LineCase& c = GetParam();
+  const RunResult r = Run(c.arguments);
+  EXPECT_EQ(r.exit_code, c.exit_code);
+  if (c.error.empty()) {
+    EXPECT_EQ(r.error_output, "");
+  } else {
+    EXPECT_EQ(FirstLine(r.error_output).substr(0, c.error.size()), c.error) << r.error_output;
+  }
+  if (c.exit_code == 2) {
+    // One line that says what is wrong, then the hint, and nothing else.
+    EXPECT_EQ(r.error_output.substr(r.error_output.find('\n') + 1), "Try 'moritanaka --help' for more information.\n");
+  }
+  EXPECT_EQ(!r.output.empty(), c.output) << r.output.substr(0, 200);
+  EXPECT_EQ(static_cast<int>(Names().size()), c.files);
+}
+
+const std::string kUsage = "moritanaka: ";
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, CommandLines,
+    ::testing::Values(
+        LineCase{"table_by_default", With(kPhases, {"--vf", "0.2"}), 0, "", true, 0},
+        LineCase{"files_alone", With(kSweep, {"--prefix", "ex"}), 0, "", false, 7},
+        LineCase{"files_and_csv", With(kSweep, {"--prefix", "ex", "--format", "csv"}), 0, "", true, 7},
+        LineCase{"no_volume_fraction", kPhases, 2, kUsage + "the volume fractions are required", false, 0},
+        LineCase{"no_matrix", {"--reinforcement", "400,0.2", "--aspect", "5", "--vf", "0.1"}, 2,
+                 kUsage + "--matrix is required", false, 0},
+        LineCase{"no_aspect", {"--matrix", "70,0.3", "--reinforcement", "400,0.2", "--vf", "0.1"}, 2,
+                 kUsage + "--aspect is required", false, 0},
+        LineCase{"unknown_option", With(kSweep, {"--colour"}), 2, kUsage + "unknown option '--colour'", false, 0},
+        LineCase{"stray_argument", With(kSweep, {"five"}), 2, kUsage + "unexpected argument 'five'", false, 0},
+        LineCase{"missing_value", With(kPhases, {"--vf"}), 2, kUsage + "--vf needs a value", false, 0},
+        LineCase{"repeated_option", With(kSweep, {"--aspect", "6"}), 2, kUsage + "--aspect is given more than once",
+                 false, 0},
+        LineCase{"malformed_number", {"--matrix", "70GPa,0.3", "--reinforcement", "400,0.2", "--aspect", "5", "--vf", "0"},
+                 2, kUsage + "--matrix: '70GPa' is not a number", false, 0},
+        LineCase{"decimal_comma", {"--matrix", "70,0,33", "--reinforcement", "400,0.2", "--aspect", "5", "--vf", "0"}, 2,
+                 kUsage + "--matrix: '70,0,33' is not two numbers", false, 0},
+        LineCase{"beyond_the_extended_range", With(kPhases, {"--vf", "1e5000"}), 2,
+                 kUsage + "--vf: '1e5000' is not a number", false, 0},
+        LineCase{"matrix_modulus_zero", {"--matrix", "0,0.3", "--reinforcement", "400,0.2", "--aspect", "5", "--vf", "0"},
+                 2, kUsage + "--matrix: 0 is out of range", false, 0},
+        LineCase{"negative_modulus", {"--matrix", "70,0.3", "--reinforcement", "-1,0.2", "--aspect", "5", "--vf", "0"},
+                 2, kUsage + "--reinforcement: -1 is out of range", false, 0},
+        LineCase{"poisson_ratio_one_half", {"--matrix", "70,0.5", "--reinforcement", "400,0.2", "--aspect", "5", "--vf", "0"},
+                 2, kUsage + "--matrix: 0.5 is out of range", false, 0},
+        LineCase{"poisson_ratio_minus_one",
+                 {"--matrix", "70,0.3", "--reinforcement", "400,-1", "--aspect", "5", "--vf", "0"}, 2,
+                 kUsage + "--reinforcement: -1 is out of range", false, 0},
+        LineCase{"aspect_zero", {"--matrix", "70,0.3", "--reinforcement", "400,0.2", "--aspect", "0", "--vf", "0"}, 2,
+                 kUsage + "--aspect: 0 is out of range", false, 0},
+        LineCase{"aspect_beyond_the_formulas",
+                 {"--matrix", "70,0.3", "--reinforcement", "400,0.2", "--aspect", "1e1700", "--vf", "0"}, 2,
+                 kUsage + "--aspect: 1e1700 is out of range", false, 0},
+        LineCase{"aspect_too_close_to_one",
+                 {"--matrix", "70,0.3", "--reinforcement", "400,0.2", "--aspect", "1.000001", "--vf", "0"}, 2,
+                 kUsage + "--aspect: 1.000001 is out of range", false, 0},
+        LineCase{"fmax_one", With(kPhases, {"--fmax", "1", "--steps", "4"}), 2, kUsage + "--fmax: 1 is out of range",
+                 false, 0},
+        LineCase{"fmax_zero", With(kPhases, {"--fmax", "0", "--steps", "4"}), 2, kUsage + "--fmax: 0 is out of range",
+                 false, 0},
+        LineCase{"too_many_steps", With(kPhases, {"--fmax", "0.4", "--steps", "101"}), 2,
+                 kUsage + "--steps: 101 is out of range", false, 0},
+        LineCase{"negative_steps", With(kPhases, {"--fmax", "0.4", "--steps", "-1"}), 2,
+                 kUsage + "--steps: -1 is out of range", false, 0},
+        LineCase{"fractional_steps", With(kPhases, {"--fmax", "0.4", "--steps", "2.5"}), 2,
+                 kUsage + "--steps: '2.5' is not a whole number", false, 0},
+        LineCase{"volume_fraction_one", With(kPhases, {"--vf", "1"}), 2, kUsage + "--vf: 1 is out of range", false, 0},
+        LineCase{"negative_volume_fraction", With(kPhases, {"--vf", "-0.1"}), 2, kUsage + "--vf: -0.1 is out of range",
+                 false, 0},
+        LineCase{"both_kinds_of_volume_fraction", With(kSweep, {"--vf", "0.2"}), 2,
+                 kUsage + "--vf cannot be combined with --fmax and --steps", false, 0},
+        LineCase{"fmax_without_steps", With(kPhases, {"--fmax", "0.4"}), 2, kUsage + "--fmax needs --steps", false, 0},
+        LineCase{"steps_without_fmax", With(kPhases, {"--steps", "4"}), 2, kUsage + "--steps needs --fmax", false, 0},
+        LineCase{"unknown_format", With(kSweep, {"--format", "xml"}), 2, kUsage + "--format: 'xml' is not a format",
+                 false, 0},
+        LineCase{"unknown_units", With(kSweep, {"--units", "kPa"}), 2, kUsage + "--units: 'kPa' is not a unit", false, 0},
+        LineCase{"plot_of_another_kind", With(kSweep, {"--plot", "p.jpg"}), 2,
+                 kUsage + "--plot: 'p.jpg' is not a PNG or SVG file name", false, 0},
+        LineCase{"prefix_too_long", With(kSweep, {"--prefix", std::string(256, 'p')}), 2, kUsage + "--prefix is too long",
+                 false, 0},
+        LineCase{"missing_directory", With(kSweep, {"--prefix", "nowhere/ex", "--format", "csv"}), 3,
+                 kUsage + "cannot create 'nowhere/ex.Eax': No such file or directory", false, 0},
+        LineCase{"floating_point_overflow",
+                 {"--matrix", "7e4922,0.3", "--reinforcement", "400,0.2", "--aspect", "5", "--vf", "0.2"}, 205,
+                 kUsage + "the computation met a floating-point overflow", false, 0}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(CommandLine, FullDiskIsAWriteFault) {
+  ASSERT_EQ(symlink("/dev/full", (dir_ + "/ex.nta").c_str()), 0);
+  const RunResult r = Run(With(kSweep, {"--prefix", "ex"}));
+  EXPECT_EQ(r.exit_code, 101);
+  EXPECT_EQ(FirstLine(r.error_output), "moritanaka: cannot write 'ex.nta': No space left on device (error 101)");
+}
+
+TEST_F(CommandLine, HelpAndVersion) {
+  const RunResult help = Run({"--help"});
+  EXPECT_EQ(help.exit_code, 0);
+  EXPECT_EQ(help.error_output, "");
+  for (const char* option : {"--matrix", "--reinforcement", "--aspect", "--fmax", "--steps", "--vf", "--prefix",
+                             "--format", "--units", "--plot", "--help", "--version"}) {
+    EXPECT_NE(help.output.find(option), std::string::npos) << option;
+  }
+  EXPECT_NE(help.output.find("GPa"), std::string::npos);
+  const RunResult version = Run({"--version"});
+  EXPECT_EQ(version.exit_code, 0);
+  EXPECT_EQ(version.output, "moritanaka 1.1.0\n");
+}
+
+// The seven files of a command line are those of the dialogue with the
+// same answers, byte for byte.
+struct Material {
+  const char* name;
+  std::string matrix, reinforcement, aspect, fmax, steps;
+};
+
+void PrintTo(const Material& m, std::ostream* os) { *os << m.name; }
+
+class SameFilesAsTheDialogue : public CommandLine, public ::testing::WithParamInterface<Material> {};
+
+TEST_P(SameFilesAsTheDialogue, ByteForByte) {
+  const Material& m = GetParam();
+  const std::string comma_m = m.matrix, comma_f = m.reinforcement;
+  auto answer = [](const std::string& pair) { return pair.substr(0, pair.find(',')) + "\n" + pair.substr(pair.find(',') + 1) + "\n"; };
+  const RunResult dialogue =
+      Dialogue(answer(m.matrix) + answer(m.reinforcement) + m.aspect + "\n" + m.fmax + "\n" + m.steps + "\ndialogue\n");
+  ASSERT_EQ(dialogue.exit_code, 0);
+  const RunResult line = Run({"--matrix", m.matrix, "--reinforcement", m.reinforcement, "--aspect", m.aspect, "--fmax",
+                              m.fmax, "--steps", m.steps, "--prefix", "line"});
+  ASSERT_EQ(line.exit_code, 0) << line.error_output;
+  EXPECT_EQ(line.output, "");
+  for (const char* e : kExtensions) {
+    const std::string expected = File(std::string("dialogue") + e);
+    EXPECT_GT(expected.size(), 30u);
+    EXPECT_EQ(File(std::string("line") + e), expected) << e;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, SameFilesAsTheDialogue,
+                         ::testing::Values(Material{"worked_example", "70,0.33", "400,0.2", "5", "0.4", "4"},
+                                           Material{"spheres_one_step", "70,0.33", "400,0.2", "1", "0.4", "0"},
+                                           Material{"pores", "70,0.3", "0,0.2", "3", "0.6", "12"},
+                                           Material{"platelets_in_epoxy", "3.5,0.35", "72,0.22", "0.01", "0.5", "100"},
+                                           Material{"long_fibres_in_rubber", "0.01,0.4999", "230,0.3", "1000", "0.9",
+                                                    "7"},
+                                           Material{"auxetic_matrix", "10,-0.7", "1e4,0.1", "0.5", "0.999", "3"}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// The numbers of the files, row by row: volume fraction and value.
+std::vector<std::pair<double, double>> Rows(const std::string& file) {
+  std::vector<std::pair<double, double>> rows;
+  std::istringstream in(file);
+  std::string line;
+  std::getline(in, line);  // the header
+  while (std::getline(in, line)) {
+    double vf, value;
+    std::istringstream(line) >> vf >> value;
+    rows.emplace_back(vf, value);
+  }
+  return rows;
+}
+
+std::vector<std::string> Split(const std::string& line, char separator) {
+  std::vector<std::string> cells;
+  std::string cell;
+  std::istringstream in(line);
+  while (std::getline(in, cell, separator)) cells.push_back(cell);
+  return cells;
+}
+
+std::vector<std::string> Lines(const std::string& text) { return Split(text, '\n'); }
+
+// Reading the text as a double and writing that double in its shortest
+// form gives the text back.
+bool ShortestRoundTrip(const std::string& text) {
+  const double d = std::strtod(text.c_str(), nullptr);
+  char buffer[64];
+  const auto r = std::to_chars(buffer, buffer + sizeof buffer, d);
+  return std::string(buffer, r.ptr) == text;
+}
+
+TEST_F(CommandLine, JsonHoldsWhatTheFilesShow) {
+  const RunResult r = Run(With(kSweep, {"--prefix", "ex", "--format", "json"}));
+  ASSERT_EQ(r.exit_code, 0) << r.error_output;
+  const nlohmann::json doc = nlohmann::json::parse(r.output);
+  EXPECT_EQ(doc["inputs"]["matrix"]["E"], 70);
+  EXPECT_EQ(doc["inputs"]["reinforcement"]["nu"], 0.2);
+  EXPECT_EQ(doc["inputs"]["steps"], 4);
+  EXPECT_EQ(doc["units"]["moduli"], "GPa");
+  ASSERT_EQ(doc["eshelby"].size(), 6u);
+  EXPECT_NEAR(doc["eshelby"][0][0].get<double>(), 0.6697776, 1e-7);
+  EXPECT_EQ(doc["eshelby"][0][3].get<double>(), 0);
+  const auto& results = doc["results"];
+  ASSERT_EQ(results.size(), 5u);
+  const char* const names[] = {"Eax", "Etr", "nta", "nat", "ntt", "Gtt", "Gat"};
+  for (int k = 0; k < 7; ++k) {
+    const auto rows = Rows(File(std::string("ex") + kExtensions[k]));
+    ASSERT_EQ(rows.size(), 5u);
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+      // The files round to 10 and 8 decimals.
+      EXPECT_NEAR(results[i]["vf"].get<double>(), rows[i].first, 5.0001e-11);
+      EXPECT_NEAR(results[i][names[k]].get<double>(), rows[i].second, 5.0001e-9) << names[k] << " " << i;
+    }
+  }
+  // The stiffness matrix gives the same constants, inverted here.
+  for (const auto& entry : results) {
+    long double a[6][12] = {};
+    for (int i = 0; i < 6; ++i) {
+      for (int j = 0; j < 6; ++j) a[i][j] = entry["stiffness"][i][j].get<double>();
+      a[i][6 + i] = 1;
+    }
+    for (int c = 0; c < 6; ++c) {
+      for (int row = 0; row < 6; ++row) {
+        if (row == c) continue;
+        const long double f = a[row][c] / a[c][c];
+        for (int k = 0; k < 12; ++k) a[row][k] -= f * a[c][k];
+      }
+    }
+    auto compliance = [&](int i, int j) { return a[i][6 + j] / a[i][i]; };
+    EXPECT_NEAR(static_cast<double>(1 / compliance(2, 2)) / entry["Eax"].get<double>(), 1, 1e-12);
+    EXPECT_NEAR(static_cast<double>(1 / compliance(0, 0)) / entry["Etr"].get<double>(), 1, 1e-12);
+    EXPECT_NEAR(static_cast<double>(-compliance(0, 2) / compliance(2, 2)) / entry["nat"].get<double>(), 1, 1e-12);
+    EXPECT_NEAR(static_cast<double>(1 / compliance(3, 3)) / entry["Gat"].get<double>(), 1, 1e-12);
+    EXPECT_NEAR(static_cast<double>(1 / compliance(5, 5)) / entry["Gtt"].get<double>(), 1, 1e-12);
+    // Between the bounds.
+    EXPECT_LE(entry["Eax"].get<double>(), entry["Eax_voigt"].get<double>());
+    EXPECT_GE(entry["Etr"].get<double>(), entry["Etr_reuss"].get<double>());
+  }
+}
+
+TEST_F(CommandLine, CsvHasItsHeaderLfLineEndsAndShortestNumbers) {
+  const RunResult r = Run(With(kSweep, {"--format", "csv"}));
+  ASSERT_EQ(r.exit_code, 0);
+  EXPECT_EQ(r.output.find('\r'), std::string::npos);
+  const std::vector<std::string> lines = Lines(r.output);
+  ASSERT_EQ(lines.size(), 6u);
+  EXPECT_EQ(lines[0],
+            "vf,Eax,Etr,nta,nat,ntt,Gtt,Gat,Eax_voigt,Eax_reuss,Etr_voigt,Etr_reuss,nta_voigt,nta_reuss,nat_voigt,"
+            "nat_reuss,ntt_voigt,ntt_reuss,Gtt_voigt,Gtt_reuss,Gat_voigt,Gat_reuss");
+  EXPECT_EQ(lines[1].substr(0, 17), "0,70,70,0.33,0.33");
+  for (std::size_t i = 1; i < lines.size(); ++i) {
+    const std::vector<std::string> cells = Split(lines[i], ',');
+    ASSERT_EQ(cells.size(), 22u);
+    for (const std::string& cell : cells) EXPECT_TRUE(ShortestRoundTrip(cell)) << cell;
+  }
+  // The same numbers as JSON, in the same form.
+  const RunResult json = Run(With(kSweep, {"--format", "json"}));
+  const std::vector<std::string> row = Split(lines[3], ',');
+  EXPECT_NE(json.output.find("\"Eax\": " + row[1] + ",\n"), std::string::npos);
+  EXPECT_NE(json.output.find("\"Gat_reuss\": " + row[21] + ",\n"), std::string::npos);
+}
+
+TEST_F(CommandLine, UnitsScaleTheModuliOnly) {
+  const std::vector<std::string> gpa = Split(Lines(Run(With(kPhases, {"--vf", "0.3", "--format", "csv"})).output)[1], ',');
+  const std::vector<std::string> mpa =
+      Split(Lines(Run(With(kPhases, {"--vf", "0.3", "--format", "csv", "--units", "MPa"})).output)[1], ',');
+  const std::vector<std::string> pa =
+      Split(Lines(Run(With(kPhases, {"--vf", "0.3", "--format", "csv", "--units", "Pa"})).output)[1], ',');
+  const bool modulus[] = {false, true, true, false, false, false, true, true};
+  for (int k = 0; k < 8; ++k) {
+    const double g = std::strtod(gpa[k].c_str(), nullptr);
+    if (modulus[k]) {
+      EXPECT_NEAR(std::strtod(mpa[k].c_str(), nullptr) / g, 1e3, 1e-12);
+      EXPECT_NEAR(std::strtod(pa[k].c_str(), nullptr) / g, 1e9, 1e-6);
+    } else {
+      EXPECT_EQ(mpa[k], gpa[k]);
+      EXPECT_EQ(pa[k], gpa[k]);
+    }
+  }
+}
+
+TEST_F(CommandLine, TableIsAlignedWithUnitsInItsHeader) {
+  const RunResult r = Run(kSweep);
+  ASSERT_EQ(r.exit_code, 0);
+  const std::vector<std::string> lines = Lines(r.output);
+  ASSERT_EQ(lines.size(), 6u);
+  for (const char* column : {"vf", "Eax(GPa)", "Etr(GPa)", "nta", "nat", "ntt", "Gtt(GPa)", "Gat(GPa)",
+                             "Eax_voigt(GPa)", "Gat_reuss(GPa)"}) {
+    EXPECT_NE(lines[0].find(column), std::string::npos) << column;
+  }
+  for (const std::string& line : lines) EXPECT_EQ(line.size(), lines[0].size());
+  EXPECT_NE(lines[3].find("116.259"), std::string::npos);
+}
+
+TEST_F(CommandLine, AbaqusCardsGiveTheConstantsAlongTheFibres) {
+  const RunResult csv = Run(With(kSweep, {"--format", "csv", "--units", "MPa"}));
+  const RunResult r = Run(With(kSweep, {"--format", "abaqus", "--units", "MPa"}));
+  ASSERT_EQ(r.exit_code, 0);
+  const std::vector<std::string> lines = Lines(r.output);
+  EXPECT_NE(r.output.find("** Material axis 1 is the axis of the fibres"), std::string::npos);
+  std::vector<std::vector<std::string>> cards;
+  std::set<std::string> names;
+  for (std::size_t k = 0; k < lines.size(); ++k) {
+    if (lines[k].rfind("*MATERIAL, NAME=", 0) == 0) {
+      const std::string name = lines[k].substr(16);
+      EXPECT_TRUE(std::regex_match(name, std::regex("[A-Za-z][A-Za-z0-9_]{0,79}"))) << name;
+      names.insert(name);
+    }
+    if (lines[k] == "*ELASTIC, TYPE=ENGINEERING CONSTANTS") {
+      ASSERT_LT(k + 2, lines.size());
+      std::vector<std::string> values;
+      for (const std::string& cell : Split(lines[k + 1], ',')) values.push_back(cell.substr(cell.find_first_not_of(' ')));
+      EXPECT_EQ(values.size(), 8u);  // eight values on the first data line
+      values.push_back(lines[k + 2]);
+      cards.push_back(values);
+    }
+  }
+  ASSERT_EQ(cards.size(), 5u);
+  EXPECT_EQ(names.size(), 5u);
+  const std::vector<std::string> csv_lines = Lines(csv.output);
+  for (std::size_t i = 0; i < cards.size(); ++i) {
+    const std::vector<std::string> c = Split(csv_lines[i + 1], ',');  // vf, Eax, Etr, nta, nat, ntt, Gtt, Gat
+    const std::vector<std::string> expected = {c[1], c[2], c[2], c[4], c[4], c[5], c[7], c[7], c[6]};
+    EXPECT_EQ(cards[i], expected) << i;
+  }
+}
+
+TEST_F(CommandLine, PlotIsAPictureOfSensibleSize) {
+  const RunResult png = Run(With(kSweep, {"--plot", "sweep.png"}));
+  ASSERT_EQ(png.exit_code, 0) << png.error_output;
+  const std::string picture = File("sweep.png");
+  EXPECT_EQ(picture.substr(0, 8), std::string("\x89PNG\r\n\x1a\n", 8));
+  EXPECT_GT(picture.size(), 10000u);
+  EXPECT_LT(picture.size(), 5000000u);
+  const RunResult svg = Run(With(kSweep, {"--plot", "sweep.svg", "--format", "csv"}));
+  ASSERT_EQ(svg.exit_code, 0) << svg.error_output;
+  const std::string drawing = File("sweep.svg");
+  EXPECT_NE(drawing.find("<svg"), std::string::npos);
+  EXPECT_NE(drawing.find("</svg>"), std::string::npos);
+  EXPECT_NE(drawing.find("aspect ratio 5"), std::string::npos);
+  EXPECT_EQ(Lines(svg.output).size(), 6u);
+}
+
+TEST_F(CommandLine, PlotWithoutGnuplotWritesTheRest) {
+  RunOptions options;
+  options.environment = {"PATH=" + dir_ + "/no-such-folder"};
+  const RunResult r = Run(With(kSweep, {"--plot", "sweep.png", "--format", "csv", "--prefix", "ex"}), options);
+  EXPECT_EQ(r.exit_code, 0);
+  EXPECT_EQ(FirstLine(r.error_output).rfind("moritanaka: the plot needs gnuplot", 0), 0u) << r.error_output;
+  EXPECT_EQ(Lines(r.output).size(), 6u);
+  EXPECT_FALSE(FileExists(dir_ + "/sweep.png"));
+  EXPECT_TRUE(FileExists(dir_ + "/ex.Gat"));
+}
+
+}  // namespace
