@@ -3,6 +3,7 @@
 #include <nlohmann/json.hpp>
 
 #include <cstdio>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -20,34 +21,12 @@ std::string Shortest(Extended x) {
   return std::string(text, ShortestText(x, text));
 }
 
-// A column of the output: a constant of the estimate or of a bound.
-struct Column {
-  std::string name;
-  const PropertyTables* tables;
-  const ResultColumn* result;
-};
-
-std::vector<Column> Columns(const CommandLineResults& r) {
-  std::vector<Column> columns;
-  for (const ResultColumn& c : kResultColumns) columns.push_back({c.name, &r.estimate, &c});
-  for (const ResultColumn& c : kResultColumns) {
-    columns.push_back({std::string(c.name) + "_voigt", &r.voigt, &c});
-    columns.push_back({std::string(c.name) + "_reuss", &r.reuss, &c});
-  }
-  return columns;
-}
-
-Extended Value(const Column& c, int i, Units units) {
-  const Extended v = (c.tables->*c.result->table)[i];
-  return c.result->modulus ? InUnits(v, units) : v;
-}
-
 void Put(const std::string& text) { rt::Write(text); }
 
 void WriteTable(const Options& o, const CommandLineResults& r) {
-  const std::vector<Column> columns = Columns(r);
+  const std::vector<Column> columns = Columns(o, r);
   std::vector<std::string> header{"vf"};
-  for (const Column& c : columns) header.push_back(c.result->modulus ? c.name + "(" + UnitName(o.units) + ")" : c.name);
+  for (const Column& c : columns) header.push_back(c.modulus ? c.name + "(" + UnitName(o.units) + ")" : c.name);
   std::vector<std::vector<std::string>> rows;
   auto six_digits = [](Extended x) {
     char text[48];
@@ -76,7 +55,7 @@ void WriteTable(const Options& o, const CommandLineResults& r) {
 }
 
 void WriteCsv(const Options& o, const CommandLineResults& r) {
-  const std::vector<Column> columns = Columns(r);
+  const std::vector<Column> columns = Columns(o, r);
   std::string header = "vf";
   for (const Column& c : columns) header += "," + c.name;
   Put(header + "\n");
@@ -140,25 +119,35 @@ void WriteJson(const Options& o, const CommandLineResults& r) {
   if (o.sweep) {
     inputs["fmax"] = Number(o.fmax);
     inputs["steps"] = o.steps;
+  } else if (o.by_mass) {
+    inputs["mass_fraction"] = Number(o.mass_fraction);
+    inputs["densities"] = {Number(o.densities[0]), Number(o.densities[1])};
   } else {
     inputs["vf"] = Number(o.vf);
   }
+  if (o.oriented) {
+    Json A = Json::array();
+    for (Extended c : o.orientation) A.push_back(Number(c));
+    inputs["orientation"] = A;
+    inputs["closure"] = NameOfClosure(o.closure);
+  }
   Json doc;
   doc["program"] = kVersionText;
-  doc["model"] = "Mori-Tanaka estimate for aligned spheroids, with the Voigt and Reuss bounds";
+  doc["model"] = o.oriented ? "Mori-Tanaka estimate for spheroids, averaged over the orientation tensor A"
+                            : "Mori-Tanaka estimate for aligned spheroids, with the Voigt and Reuss bounds";
   doc["inputs"] = inputs;
   doc["units"] = {{"inputs", "GPa"}, {"moduli", UnitName(o.units)}, {"stiffness", UnitName(o.units)}};
-  doc["axes"] =
-      "axis 3 is the axis of the spheroids; matrices in contracted notation, order 11, 22, 33, 23, 13, 12, "
-      "with engineering shear strains";
+  doc["axes"] = std::string(o.oriented ? "the axes of A; the Eshelby tensor's axis 3 is the axis of a spheroid"
+                                         : "axis 3 is the axis of the spheroids") +
+                "; matrices in contracted notation, order 11, 22, 33, 23, 13, 12, with engineering shear strains";
   doc["eshelby"] = Rows(r.S, false, o.units);
   Json results = Json::array();
-  const std::vector<Column> columns = Columns(r);
+  const std::vector<Column> columns = Columns(o, r);
   for (int i = 0; i < r.fractions.count; ++i) {
     Json entry;
     entry["vf"] = Number(r.fractions.vf[i]);
     for (const Column& c : columns) entry[c.name] = Number(Value(c, i, o.units));
-    entry["stiffness"] = Rows(r.stiffness[i], true, o.units);
+    entry["stiffness"] = Rows(o.oriented ? r.oriented_stiffness[i] : r.stiffness[i], true, o.units);
     results.push_back(entry);
   }
   doc["results"] = results;
@@ -185,24 +174,38 @@ std::string MaterialName(Extended vf) {
 }
 
 void WriteAbaqus(const Options& o, const CommandLineResults& r) {
-  const auto at = [&](PropertyTable PropertyTables::*table, int i, bool modulus) {
-    const Extended v = (r.estimate.*table)[i];
-    return Shortest(modulus ? InUnits(v, o.units) : v);
-  };
   Put("** Mori-Tanaka estimate by " + std::string(kVersionText) + ": matrix E = " + Shortest(o.matrix.E) +
       " GPa, nu = " + Shortest(o.matrix.nu) + "; reinforcement E = " + Shortest(o.reinforcement.E) +
       " GPa, nu = " + Shortest(o.reinforcement.nu) + "; aspect ratio " + Shortest(o.aspect) + "\n");
-  Put("** Material axis 1 is the axis of the fibres (the program's axis 3); axes 2 and 3 are transverse.\n");
+  if (o.oriented) {
+    std::string A;
+    for (Extended c : o.orientation) A += (A.empty() ? "" : ", ") + Shortest(c);
+    Put("** Averaged over the orientation tensor A11, A22, A33, A23, A13, A12 = " + A + " with the " +
+        NameOfClosure(o.closure) + " closure.\n");
+    Put("** The material axes are the axes of A.\n");
+  } else {
+    Put("** Material axis 1 is the axis of the fibres (the program's axis 3); axes 2 and 3 are transverse.\n");
+  }
   Put(std::string("** Moduli in ") + UnitName(o.units) + ".\n");
   for (int i = 0; i < r.fractions.count; ++i) {
+    // E1, E2, E3, nu12, nu13, nu23, G12, G13, then G23.
+    std::vector<Extended> v;
+    if (o.oriented) {
+      const OrthotropicConstants& c = r.oriented[i];
+      v = {c.E1, c.E2, c.E3, c.nu12, c.nu13, c.nu23, c.G12, c.G13, c.G23};
+    } else {
+      const PropertyTables& t = r.estimate;
+      v = {t.Eax[i], t.Etr[i], t.Etr[i], t.nuaxtr[i], t.nuaxtr[i], t.nutrtr[i], t.Gaxtr[i], t.Gaxtr[i], t.Gtrtr[i]};
+    }
+    const bool modulus[9] = {true, true, true, false, false, false, true, true, true};
+    std::string text[9];
+    for (int k = 0; k < 9; ++k) text[k] = Shortest(modulus[k] ? InUnits(v[k], o.units) : v[k]);
     Put("*MATERIAL, NAME=" + MaterialName(r.fractions.vf[i]) + "\n");
     Put("** volume fraction " + Shortest(r.fractions.vf[i]) + "\n");
     Put("*ELASTIC, TYPE=ENGINEERING CONSTANTS\n");
-    const std::string E1 = at(&PropertyTables::Eax, i, true), E2 = at(&PropertyTables::Etr, i, true);
-    const std::string nu12 = at(&PropertyTables::nuaxtr, i, false), nu23 = at(&PropertyTables::nutrtr, i, false);
-    const std::string G12 = at(&PropertyTables::Gaxtr, i, true), G23 = at(&PropertyTables::Gtrtr, i, true);
-    Put(E1 + ", " + E2 + ", " + E2 + ", " + nu12 + ", " + nu12 + ", " + nu23 + ", " + G12 + ", " + G12 + "\n");
-    Put(G23 + "\n");
+    std::string line = text[0];
+    for (int k = 1; k < 8; ++k) line += ", " + text[k];
+    Put(line + "\n" + text[8] + "\n");
   }
 }
 

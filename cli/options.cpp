@@ -5,6 +5,8 @@
 #include <string_view>
 #include <vector>
 
+#include "model/sweep.h"
+#include "output/shortest.h"
 #include "runtime/convert.h"
 #include "runtime/stream.h"
 
@@ -36,6 +38,21 @@ constexpr OptionSpec kFmax{"--fmax", "F", "largest volume fraction of the sweep 
                            "a number above 0 and below 1"};
 constexpr OptionSpec kSteps{"--steps", "N", "number of steps N of the sweep", "a whole number from 0 to 100"};
 constexpr OptionSpec kVf{"--vf", "F", "one volume fraction instead of a sweep", "a number from 0 to below 1"};
+constexpr OptionSpec kMassFraction{"--mass-fraction", "W",
+                                   "one reinforcement mass fraction instead of a volume fraction, with --densities",
+                                   "a number from 0 to below 1"};
+constexpr OptionSpec kDensities{"--densities", "RHO_M,RHO_F",
+                                "densities of the matrix and of the reinforcement, for --mass-fraction (any one unit)",
+                                "two numbers above 0, RHO_M,RHO_F"};
+constexpr OptionSpec kOrientation{"--orientation", "A11,A22,A33[,A23,A13,A12]",
+                                  "the fibres' second-order orientation tensor A: average the aligned stiffness over "
+                                  "it; results in the axes of A",
+                                  "three or six numbers, a symmetric positive semi-definite A of trace 1 (within "
+                                  "1e-6)"};
+constexpr OptionSpec kClosure{"--closure", "CLOSURE",
+                              "the closure that gives the fourth-order orientation tensor from A (default "
+                              "orthotropic, the orthotropic fitted closure)",
+                              "orthotropic, hybrid, quadratic or linear"};
 constexpr OptionSpec kPrefix{"--prefix", "P", "write the seven result files P.Eax, P.Etr, ..., P.Gat, as the "
                              "questions do", "a file-name prefix of at most 255 characters"};
 constexpr OptionSpec kFormat{"--format", "FORMAT",
@@ -47,8 +64,13 @@ constexpr OptionSpec kUnits{"--units", "UNITS", "unit of the moduli on standard 
 constexpr OptionSpec kPlot{"--plot", "FILE", "draw the results against the volume fraction with gnuplot",
                            "a file name ending in .png or .svg"};
 
-const OptionSpec* const kSpecs[] = {&kMatrix, &kReinforcement, &kAspect, &kFmax,  &kSteps,
-                                    &kVf,     &kPrefix,        &kFormat, &kUnits, &kPlot};
+const OptionSpec* const kSpecs[] = {&kMatrix,       &kReinforcement, &kAspect,      &kFmax,    &kSteps,
+                                    &kVf,           &kMassFraction,  &kDensities,   &kOrientation, &kClosure,
+                                    &kPrefix,       &kFormat,        &kUnits,       &kPlot};
+enum Index {
+  kMatrixAt, kReinforcementAt, kAspectAt, kFmaxAt, kStepsAt, kVfAt, kMassFractionAt, kDensitiesAt, kOrientationAt,
+  kClosureAt, kPrefixAt, kFormatAt, kUnitsAt, kPlotAt
+};
 
 // One line that says what is wrong, then the hint.
 ParseOutcome UsageError(const std::string& message) {
@@ -70,6 +92,26 @@ ParseOutcome OutOfRange(const OptionSpec& o, std::string_view text) {
 // be is not one.
 bool Real(std::string_view text, Extended& value) {
   return !text.empty() && text.size() <= kRealAnswerLimit && ParseReal(text, value);
+}
+
+// Numbers separated by commas, each as a typed answer: at most `most` of
+// them are read; count tells how many there were.
+bool Numbers(const OptionSpec& o, const std::string& text, int most, Extended* values, int& count,
+             ParseOutcome& outcome) {
+  count = 0;
+  std::size_t start = 0;
+  for (;;) {
+    const std::size_t comma = text.find(',', start);
+    const std::string_view part(text.data() + start, (comma == std::string::npos ? text.size() : comma) - start);
+    if (count == most) return ++count, true;
+    if (!Real(part, values[count])) {
+      outcome = NotANumber(o, part);
+      return false;
+    }
+    ++count;
+    if (comma == std::string::npos) return true;
+    start = comma + 1;
+  }
 }
 
 // E,NU of a phase.
@@ -104,6 +146,31 @@ bool Phase(const OptionSpec& o, const std::string& text, bool zero_allowed, Phas
 bool AspectInRange(Extended s) {
   if (!(s >= 1e-2400L && s <= 1e1600L)) return false;
   return s == 1.0L || s >= 1.0L + 1e-5L || s <= 1.0L - 1e-5L;
+}
+
+// A of trace 1 within 1e-6 and with no eigenvalue below -1e-9, taken
+// divided by its trace so that the closures' normalisation holds.
+bool Orientation(const std::string& text, Options& options, ParseOutcome& outcome) {
+  const Extended(&c)[6] = options.orientation;
+  const Extended trace = c[0] + c[1] + c[2];
+  if (!(trace >= 1.0L - 1e-6L && trace <= 1.0L + 1e-6L)) {
+    char shown[kShortestSize];
+    outcome = UsageError("--orientation: '" + text + "' has the trace " + std::string(shown, ShortestText(trace, shown)) +
+                         "; expected " + kOrientation.accepts);
+    return false;
+  }
+  Extended normalised[6];
+  for (int k = 0; k < 6; ++k) normalised[k] = c[k] / trace;
+  options.A = OrientationTensor(normalised);
+  Extended a[3], R[3][3];
+  PrincipalFrame(options.A, a, R);
+  if (!(a[2] >= -1e-9L)) {
+    char shown[kShortestSize];
+    outcome = UsageError("--orientation: '" + text + "' has the eigenvalue " +
+                         std::string(shown, ShortestText(a[2], shown)) + "; expected " + kOrientation.accepts);
+    return false;
+  }
+  return true;
 }
 
 }  // namespace
@@ -162,21 +229,37 @@ ParseOutcome ParseOptions(int argc, const char* const* argv, Options& options) {
     }
     if (added[k]->count() == 1) given[k] = &values[k];
   }
-  enum { kMatrixAt, kReinforcementAt, kAspectAt, kFmaxAt, kStepsAt, kVfAt, kPrefixAt, kFormatAt, kUnitsAt, kPlotAt };
   for (int k : {kMatrixAt, kReinforcementAt, kAspectAt}) {
     if (given[k] == nullptr) {
       return UsageError(std::string(kSpecs[k]->name) + " is required: " + kSpecs[k]->accepts);
     }
   }
-  if (given[kVfAt] != nullptr && (given[kFmaxAt] != nullptr || given[kStepsAt] != nullptr)) {
-    return UsageError("--vf cannot be combined with --fmax and --steps: give one volume fraction or a sweep");
+  const bool sweep = given[kFmaxAt] != nullptr || given[kStepsAt] != nullptr;
+  const bool by_mass = given[kMassFractionAt] != nullptr || given[kDensitiesAt] != nullptr;
+  if (given[kVfAt] != nullptr && by_mass) {
+    return UsageError("--vf cannot be combined with --mass-fraction: give the volume fraction or the mass fraction");
   }
-  if (given[kVfAt] == nullptr) {
-    if (given[kFmaxAt] == nullptr && given[kStepsAt] == nullptr) {
-      return UsageError("the volume fractions are required: --vf F, or --fmax F with --steps N");
-    }
-    if (given[kFmaxAt] == nullptr) return UsageError(std::string("--steps needs --fmax: ") + kFmax.accepts);
-    if (given[kStepsAt] == nullptr) return UsageError(std::string("--fmax needs --steps: ") + kSteps.accepts);
+  if ((given[kVfAt] != nullptr || by_mass) && sweep) {
+    return UsageError(std::string(given[kVfAt] != nullptr ? "--vf" : "--mass-fraction") +
+                      " cannot be combined with --fmax and --steps: give one fraction or a sweep");
+  }
+  if (given[kVfAt] == nullptr && !by_mass && !sweep) {
+    return UsageError(
+        "the volume fractions are required: --vf F, --mass-fraction W with --densities, or --fmax F with --steps N");
+  }
+  if (sweep && given[kFmaxAt] == nullptr) return UsageError(std::string("--steps needs --fmax: ") + kFmax.accepts);
+  if (sweep && given[kStepsAt] == nullptr) return UsageError(std::string("--fmax needs --steps: ") + kSteps.accepts);
+  if (by_mass && given[kDensitiesAt] == nullptr) {
+    return UsageError(std::string("--mass-fraction needs --densities: ") + kDensities.accepts);
+  }
+  if (by_mass && given[kMassFractionAt] == nullptr) {
+    return UsageError(std::string("--densities needs --mass-fraction: ") + kMassFraction.accepts);
+  }
+  if (given[kClosureAt] != nullptr && given[kOrientationAt] == nullptr) {
+    return UsageError(std::string("--closure needs --orientation: ") + kOrientation.accepts);
+  }
+  if (given[kPrefixAt] != nullptr && given[kOrientationAt] != nullptr) {
+    return UsageError("--prefix writes the aligned composite's seven files and cannot be combined with --orientation");
   }
 
   ParseOutcome outcome = ParseOutcome::kRun;
@@ -186,8 +269,9 @@ ParseOutcome ParseOptions(int argc, const char* const* argv, Options& options) {
   if (!Real(aspect, options.aspect)) return NotANumber(kAspect, aspect);
   if (!AspectInRange(options.aspect)) return OutOfRange(kAspect, aspect);
 
-  options.sweep = given[kVfAt] == nullptr;
-  if (options.sweep) {
+  options.sweep = sweep;
+  options.by_mass = by_mass;
+  if (sweep) {
     const std::string& fmax = *given[kFmaxAt];
     if (!Real(fmax, options.fmax)) return NotANumber(kFmax, fmax);
     if (!(options.fmax > 0.0L && options.fmax < 1.0L)) return OutOfRange(kFmax, fmax);
@@ -198,10 +282,41 @@ ParseOutcome ParseOptions(int argc, const char* const* argv, Options& options) {
     }
     if (n < 0 || n > 100) return OutOfRange(kSteps, steps);
     options.steps = static_cast<std::int16_t>(n);
+  } else if (by_mass) {
+    const std::string& w = *given[kMassFractionAt];
+    if (!Real(w, options.mass_fraction)) return NotANumber(kMassFraction, w);
+    if (!(options.mass_fraction >= 0.0L && options.mass_fraction < 1.0L)) return OutOfRange(kMassFraction, w);
+    int count;
+    if (!Numbers(kDensities, *given[kDensitiesAt], 2, options.densities, count, outcome)) return outcome;
+    if (count != 2) {
+      return UsageError("--densities: '" + *given[kDensitiesAt] + "' is not two numbers; expected " + kDensities.accepts);
+    }
+    for (Extended rho : options.densities) {
+      if (!(rho > 0.0L)) return OutOfRange(kDensities, *given[kDensitiesAt]);
+    }
+    options.vf = VolumeFractionOfMass(options.mass_fraction, options.densities[0], options.densities[1]);
+    if (!(options.vf < 1.0L)) return OutOfRange(kMassFraction, w);
   } else {
     const std::string& vf = *given[kVfAt];
     if (!Real(vf, options.vf)) return NotANumber(kVf, vf);
     if (!(options.vf >= 0.0L && options.vf < 1.0L)) return OutOfRange(kVf, vf);
+  }
+
+  options.oriented = given[kOrientationAt] != nullptr;
+  options.closure = Closure::kOrthotropic;
+  if (options.oriented) {
+    const std::string& text = *given[kOrientationAt];
+    int count;
+    Extended c[7] = {};
+    if (!Numbers(kOrientation, text, 6, c, count, outcome)) return outcome;
+    if (count != 3 && count != 6) {
+      return UsageError("--orientation: '" + text + "' is not three or six numbers; expected " + kOrientation.accepts);
+    }
+    for (int k = 0; k < 6; ++k) options.orientation[k] = c[k];
+    if (!Orientation(text, options, outcome)) return outcome;
+    if (given[kClosureAt] != nullptr && !ClosureOfName(*given[kClosureAt], options.closure)) {
+      return UsageError("--closure: '" + *given[kClosureAt] + "' is not a closure; expected " + kClosure.accepts);
+    }
   }
 
   options.files = given[kPrefixAt] != nullptr;

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <string>
 
+#include "model/orientation.h"
 #include "runtime/extended.h"
 
 enum class Format { kNone, kTable, kCsv, kJson, kAbaqus };
@@ -19,10 +20,17 @@ struct Options {
   PhaseInput matrix;
   PhaseInput reinforcement;
   Extended aspect;
-  bool sweep;          // --fmax and --steps, else --vf
+  bool sweep;          // --fmax and --steps, else one volume fraction
   Extended fmax;
   std::int16_t steps;
-  Extended vf;
+  Extended vf;         // --vf, or from --mass-fraction and --densities
+  bool by_mass;        // --mass-fraction
+  Extended mass_fraction;
+  Extended densities[2];  // matrix, reinforcement
+  bool oriented;       // --orientation
+  Extended orientation[6];  // A11, A22, A33, A23, A13, A12 as given
+  Tensor2 A;           // normalised to trace 1
+  Closure closure;
   bool files;          // --prefix given
   std::string prefix;
   Format format;

@@ -50,42 +50,76 @@ bool IsSvg(const std::string& name) {
   return c == 's' || c == 'S';
 }
 
+// A line of the figure: a column, its title and how it is drawn.
+struct Line {
+  const char* column;
+  const char* title;
+  const char* style;
+};
+
+constexpr Line kAlignedModuli[] = {
+    {"Eax", "E_{ax}", "lw 2 pt 7 lc rgb '#1f77b4'"},
+    {"Eax_voigt", "E_{ax}, E_{tr} Voigt", "with lines dt 2 lc rgb '#555555'"},
+    {"Eax_reuss", "E_{ax}, E_{tr} Reuss", "with lines dt 3 lc rgb '#555555'"},
+    {"Etr", "E_{tr}", "lw 2 pt 5 lc rgb '#ff7f0e'"},
+    {"Gat", "G_{ax-tr}", "lw 2 pt 9 lc rgb '#2ca02c'"},
+    {"Gtt", "G_{tr-tr}", "lw 2 pt 11 lc rgb '#d62728'"},
+};
+constexpr Line kAlignedRatios[] = {
+    {"nta", "{/Symbol n}_{tr-ax}", "lw 2 pt 7"},
+    {"nat", "{/Symbol n}_{ax-tr}", "lw 2 pt 5"},
+    {"ntt", "{/Symbol n}_{tr-tr}", "lw 2 pt 9"},
+};
+constexpr Line kOrientedModuli[] = {
+    {"E1", "E_1", "lw 2 pt 7"},   {"E2", "E_2", "lw 2 pt 5"},   {"E3", "E_3", "lw 2 pt 9"},
+    {"G12", "G_{12}", "lw 2 pt 4"}, {"G13", "G_{13}", "lw 2 pt 6"}, {"G23", "G_{23}", "lw 2 pt 8"},
+};
+constexpr Line kOrientedRatios[] = {
+    {"nu12", "{/Symbol n}_{12}", "lw 2 pt 7"}, {"nu13", "{/Symbol n}_{13}", "lw 2 pt 5"},
+    {"nu21", "{/Symbol n}_{21}", "lw 2 pt 9"}, {"nu23", "{/Symbol n}_{23}", "lw 2 pt 4"},
+    {"nu31", "{/Symbol n}_{31}", "lw 2 pt 6"}, {"nu32", "{/Symbol n}_{32}", "lw 2 pt 8"},
+};
+
+template <std::size_t n>
+std::string PlotCommand(const Line (&lines)[n], const std::vector<Column>& columns) {
+  std::string command = "plot ";
+  for (std::size_t k = 0; k < n; ++k) {
+    std::size_t index = 0;
+    while (columns[index].name != lines[k].column) ++index;
+    command += std::string(k == 0 ? "" : ", \\\n     ") + "$data using 1:" + std::to_string(index + 2) + " title '" +
+               lines[k].title + "' " + lines[k].style;
+  }
+  return command + "\n";
+}
+
 std::string Script(const Options& o, const CommandLineResults& r) {
-  const std::string units = UnitName(o.units);
+  const std::vector<Column> columns = Columns(o, r);
   std::string s;
   s += IsSvg(o.plot) ? "set terminal svg size 1200,560 dynamic enhanced font 'Sans,12'\n"
                      : "set terminal pngcairo size 1200,560 enhanced font 'Sans,10'\n";
   s += "set output\n";
-  // The data: vf, then each column's estimate, Voigt and Reuss values.
+  // The data: the volume fraction, then every column.
   s += "$data << EOD\n";
   for (int i = 0; i < r.fractions.count; ++i) {
     s += Shortest(r.fractions.vf[i]);
-    for (const ResultColumn& c : kResultColumns) {
-      for (const PropertyTables* t : {&r.estimate, &r.voigt, &r.reuss}) {
-        const Extended v = (t->*c.table)[i];
-        s += " " + Shortest(c.modulus ? InUnits(v, o.units) : v);
-      }
-    }
+    for (const Column& c : columns) s += " " + Shortest(Value(c, i, o.units));
     s += "\n";
   }
   s += "EOD\n";
-  // Column of the estimate of result k (0 = Eax, ... 6 = Gat); +1 Voigt, +2 Reuss.
-  auto column = [](int k, int which) { return std::to_string(2 + 3 * k + which); };
-  s += "set multiplot layout 1,2 title \"Mori-Tanaka estimate: matrix E = " + Shortest(o.matrix.E) + " GPa, {/Symbol n} = " +
-       Shortest(o.matrix.nu) + "; reinforcement E = " + Shortest(o.reinforcement.E) + " GPa, {/Symbol n} = " +
-       Shortest(o.reinforcement.nu) + "; aspect ratio " + Shortest(o.aspect) + "\"\n";
+  std::string title = "Mori-Tanaka estimate: matrix E = " + Shortest(o.matrix.E) + " GPa, {/Symbol n} = " +
+                      Shortest(o.matrix.nu) + "; reinforcement E = " + Shortest(o.reinforcement.E) +
+                      " GPa, {/Symbol n} = " + Shortest(o.reinforcement.nu) + "; aspect ratio " + Shortest(o.aspect);
+  if (o.oriented) {
+    std::string A;
+    for (int k = 0; k < 6; ++k) A += (k == 0 ? "" : ", ") + Shortest(o.orientation[k]);
+    title += "; A = (" + A + "), " + std::string(NameOfClosure(o.closure)) + " closure";
+  }
+  s += "set multiplot layout 1,2 title \"" + title + "\"\n";
   s += "set xlabel 'reinforcement volume fraction'\nset grid\nset key top left\nset style data linespoints\n";
-  s += "set ylabel 'modulus (" + units + ")'\n";
-  s += "plot $data using 1:" + column(0, 0) + " title 'E_{ax}' lw 2 pt 7 lc rgb '#1f77b4', \\\n";
-  s += "     $data using 1:" + column(0, 1) + " title 'E_{ax}, E_{tr} Voigt' with lines dt 2 lc rgb '#555555', \\\n";
-  s += "     $data using 1:" + column(0, 2) + " title 'E_{ax}, E_{tr} Reuss' with lines dt 3 lc rgb '#555555', \\\n";
-  s += "     $data using 1:" + column(1, 0) + " title 'E_{tr}' lw 2 pt 5 lc rgb '#ff7f0e', \\\n";
-  s += "     $data using 1:" + column(6, 0) + " title 'G_{ax-tr}' lw 2 pt 9 lc rgb '#2ca02c', \\\n";
-  s += "     $data using 1:" + column(5, 0) + " title 'G_{tr-tr}' lw 2 pt 11 lc rgb '#d62728'\n";
+  s += "set ylabel 'modulus (" + std::string(UnitName(o.units)) + ")'\n";
+  s += o.oriented ? PlotCommand(kOrientedModuli, columns) : PlotCommand(kAlignedModuli, columns);
   s += "set ylabel 'Poisson ratio'\nset key bottom left\n";
-  s += "plot $data using 1:" + column(2, 0) + " title '{/Symbol n}_{tr-ax}' lw 2 pt 7, \\\n";
-  s += "     $data using 1:" + column(3, 0) + " title '{/Symbol n}_{ax-tr}' lw 2 pt 5, \\\n";
-  s += "     $data using 1:" + column(4, 0) + " title '{/Symbol n}_{tr-tr}' lw 2 pt 9\n";
+  s += o.oriented ? PlotCommand(kOrientedRatios, columns) : PlotCommand(kAlignedRatios, columns);
   s += "unset multiplot\n";
   return s;
 }

@@ -7,6 +7,11 @@ Extended VolumeFraction(std::int16_t i, Extended fmax, std::int16_t nvf) {
   return (static_cast<Extended>(i) * fmax) / static_cast<Extended>(nvf);
 }
 
+Extended VolumeFractionOfMass(Extended W, Extended rho_m, Extended rho_f) {
+  const Extended reinforcement = W / rho_f;
+  return reinforcement / (reinforcement + (1.0L - W) / rho_m);
+}
+
 void SweepFractions(Extended fmax, std::int16_t nvf, VolumeFractions& fractions) {
   fractions.count = nvf < 0 ? 0 : nvf + 1;
   for (std::int16_t i = 0; i <= nvf; ++i) fractions.vf[i] = VolumeFraction(i, fmax, nvf);

@@ -42,6 +42,10 @@ struct VolumeFractions {
 // The volume fraction of step i: (i fmax)/nvf, and 0 for the single step
 // of nvf = 0.
 Extended VolumeFraction(std::int16_t i, Extended fmax, std::int16_t nvf);
+// The volume fraction of a reinforcement of mass fraction W and density
+// rho_f in a matrix of density rho_m: (W/rho_f) / (W/rho_f + (1 - W)/rho_m).
+Extended VolumeFractionOfMass(Extended W, Extended rho_m, Extended rho_f);
+
 // The steps 0..nvf of a sweep, none for a negative nvf. The sweep and the
 // rows of the result files both take their volume fractions from here.
 void SweepFractions(Extended fmax, std::int16_t nvf, VolumeFractions& fractions);

@@ -38,6 +38,34 @@ bool MaskedScale(long double a, long double b, bool divide, long double& result)
   return (top & 0x7FFF) != 0x7FFF;
 }
 
+QuietFloatingPoint::QuietFloatingPoint() {
+  // fnstenv also masks every x87 fault; the control word then chosen is
+  // 0x037F: all masked, 64-bit significands, round to nearest.
+  const std::uint16_t quiet = 0x037F;
+  const std::uint32_t sse_quiet = 0x1F80;
+  __asm__ volatile("fnstenv %0\n\tfnclex\n\tfldcw %1" : "=m"(x87_environment_) : "m"(quiet) : "memory");
+  __asm__ volatile("stmxcsr %0\n\tldmxcsr %1" : "=m"(sse_control_) : "m"(sse_quiet) : "memory");
+}
+
+QuietFloatingPoint::~QuietFloatingPoint() {
+  __asm__ volatile("fldenv %0" : : "m"(x87_environment_) : "memory");
+  __asm__ volatile("ldmxcsr %0" : : "m"(sse_control_) : "memory");
+}
+
+int QuietFloatingPoint::Fault() const {
+  std::uint16_t status;
+  std::uint32_t sse;
+  __asm__ volatile("fnstsw %0" : "=m"(status) : : "memory");
+  __asm__ volatile("stmxcsr %0" : "=m"(sse) : : "memory");
+  // Invalid operation, division by zero and overflow are bits 0, 2 and 3
+  // of both the x87 status word and the SSE control and status register.
+  const unsigned flags = (status | sse) & 0x0D;
+  if (flags & 0x01) return 207;
+  if (flags & 0x04) return 200;
+  if (flags & 0x08) return 205;
+  return 0;
+}
+
 double NearestDouble(long double x) {
   const std::uint16_t saved = StoreControlWord();
   LoadControlWord(static_cast<std::uint16_t>(saved | kAllFaults));

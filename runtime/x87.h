@@ -2,6 +2,8 @@
 // done with every fault masked.
 #pragma once
 
+#include <cstdint>
+
 namespace rt {
 
 // Unmasks the invalid-operation, division-by-zero and overflow faults;
@@ -13,6 +15,29 @@ void UnmaskStoppingFaults();
 // answer instead of stopping on the fault. False when the result is not
 // finite.
 bool MaskedScale(long double a, long double b, bool divide, long double& result);
+
+// For its lifetime, the floating-point state of the x87 unit and of SSE is
+// round-to-nearest, 64-bit significands and every fault masked, with no
+// flag set; the state it found, flags and control words, comes back at its
+// end. Code that must not stop on a fault (a library call, a solver that
+// may take a detour through an infinity) runs inside one and asks
+// afterwards whether a fault happened.
+class QuietFloatingPoint {
+ public:
+  QuietFloatingPoint();
+  ~QuietFloatingPoint();
+  QuietFloatingPoint(const QuietFloatingPoint&) = delete;
+  QuietFloatingPoint& operator=(const QuietFloatingPoint&) = delete;
+
+  // The run-time error number of a fault since the start (an invalid
+  // operation 207, a division by zero 200, an overflow 205, the first of
+  // these that is flagged), or 0.
+  int Fault() const;
+
+ private:
+  unsigned char x87_environment_[28];
+  std::uint32_t sse_control_;
+};
 
 // The double nearest to x, rounded with every fault masked: beyond the
 // double range it is an infinity, with no stop.
