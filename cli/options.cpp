@@ -166,7 +166,7 @@ bool Orientation(const std::string& text, Options& options, ParseOutcome& outcom
   PrincipalFrame(options.A, a, R);
   if (!(a[2] >= -1e-9L)) {
     char shown[kShortestSize];
-    outcome = UsageError("--orientation: '" + text + "' has the eigenvalue " +
+    outcome = UsageError("--orientation: '" + text + "' is not positive semi-definite, its least eigenvalue is " +
                          std::string(shown, ShortestText(a[2], shown)) + "; expected " + kOrientation.accepts);
     return false;
   }

@@ -162,6 +162,34 @@ INSTANTIATE_TEST_SUITE_P(
                  false, 0},
         LineCase{"missing_directory", With(kSweep, {"--prefix", "nowhere/ex", "--format", "csv"}), 3,
                  kUsage + "cannot create 'nowhere/ex.Eax': No such file or directory", false, 0},
+        LineCase{"oriented_table", With(kPhases, {"--vf", "0.2", "--orientation", "0.5,0.5,0"}), 0, "", true, 0},
+        LineCase{"by_mass", With(kPhases, {"--mass-fraction", "0.5", "--densities", "1.14,2.55"}), 0, "", true, 0},
+        LineCase{"orientation_of_four_numbers", With(kPhases, {"--vf", "0.2", "--orientation", "0.5,0.5,0,0"}), 2,
+                 kUsage + "--orientation: '0.5,0.5,0,0' is not three or six numbers", false, 0},
+        LineCase{"orientation_trace", With(kPhases, {"--vf", "0.2", "--orientation", "0.5,0.5,0.1"}), 2,
+                 kUsage + "--orientation: '0.5,0.5,0.1' has the trace 1.1", false, 0},
+        LineCase{"orientation_not_semi_definite",
+                 With(kPhases, {"--vf", "0.2", "--orientation", "0.5,0.5,0,0.1,0,0"}), 2,
+                 kUsage + "--orientation: '0.5,0.5,0,0.1,0,0' is not positive semi-definite, its least eigenvalue is -0.0192582",
+                 false, 0},
+        LineCase{"orientation_not_a_number", With(kPhases, {"--vf", "0.2", "--orientation", "0.5,half,0.5"}), 2,
+                 kUsage + "--orientation: 'half' is not a number", false, 0},
+        LineCase{"unknown_closure", With(kPhases, {"--vf", "0.2", "--orientation", "1,0,0", "--closure", "cubic"}), 2,
+                 kUsage + "--closure: 'cubic' is not a closure", false, 0},
+        LineCase{"closure_without_orientation", With(kPhases, {"--vf", "0.2", "--closure", "linear"}), 2,
+                 kUsage + "--closure needs --orientation", false, 0},
+        LineCase{"files_of_an_orientation", With(kSweep, {"--orientation", "1,0,0", "--prefix", "ex"}), 2,
+                 kUsage + "--prefix writes the aligned composite's seven files", false, 0},
+        LineCase{"mass_without_densities", With(kPhases, {"--mass-fraction", "0.5"}), 2,
+                 kUsage + "--mass-fraction needs --densities", false, 0},
+        LineCase{"densities_without_mass", With(kPhases, {"--densities", "1,2", "--vf", "0.1"}), 2,
+                 kUsage + "--vf cannot be combined with --mass-fraction", false, 0},
+        LineCase{"zero_density", With(kPhases, {"--mass-fraction", "0.5", "--densities", "0,2.55"}), 2,
+                 kUsage + "--densities: 0,2.55 is out of range", false, 0},
+        LineCase{"mass_fraction_one", With(kPhases, {"--mass-fraction", "1", "--densities", "1.14,2.55"}), 2,
+                 kUsage + "--mass-fraction: 1 is out of range", false, 0},
+        LineCase{"mass_and_sweep", With(kSweep, {"--mass-fraction", "0.5", "--densities", "1.14,2.55"}), 2,
+                 kUsage + "--mass-fraction cannot be combined with --fmax and --steps", false, 0},
         LineCase{"floating_point_overflow",
                  {"--matrix", "7e4922,0.3", "--reinforcement", "400,0.2", "--aspect", "5", "--vf", "0.2"}, 205,
                  kUsage + "the computation met a floating-point overflow", false, 0}),
@@ -410,6 +438,74 @@ TEST_F(CommandLine, PlotIsAPictureOfSensibleSize) {
   EXPECT_NE(drawing.find("</svg>"), std::string::npos);
   EXPECT_NE(drawing.find("aspect ratio 5"), std::string::npos);
   EXPECT_EQ(Lines(svg.output).size(), 6u);
+}
+
+// The reference: Digimat-MF's Mori-Tanaka estimate with the orthotropic
+// fitted closure for a glass-filled polypropylene (Moldflow's A218V50),
+// MPa; columns E1, E2, E3, G12, G23, G13, nu12, nu23, nu31. It prints six
+// digits.
+TEST_F(CommandLine, OrientationAgreesWithTheReference) {
+  struct Row {
+    const char* A;
+    double expected[9];
+  };
+  const Row rows[] = {
+      {"1,0,0", {9470.02, 1316.77, 1316.77, 417.17, 393.91, 417.17, 0.400298, 0.671456, 0.05566}},
+      {"0.5,0.5,0", {3927.35, 3927.35, 1889.93, 1453.10, 405.54, 405.54, 0.351416, 0.452022, 0.217523}},
+      {"0.3333333333333333,0.3333333333333333,0.3333333333333334",
+       {2612.96, 2613.15, 2612.96, 961.87, 961.87, 961.94, 0.358230, 0.358255, 0.358301}},
+  };
+  const char* const names[] = {"E1", "E2", "E3", "G12", "G23", "G13", "nu12", "nu23", "nu31"};
+  for (const Row& row : rows) {
+    const RunResult r = Run({"--matrix", "0.63166,0.42925", "--reinforcement", "72,0.22", "--aspect", "17.983",
+                             "--mass-fraction", "0.5", "--densities", "1.14,2.55", "--orientation", row.A, "--units",
+                             "MPa", "--format", "json"});
+    ASSERT_EQ(r.exit_code, 0) << r.error_output;
+    const nlohmann::json doc = nlohmann::json::parse(r.output);
+    const auto& result = doc["results"][0];
+    EXPECT_NEAR(result["vf"].get<double>(), 0.5 / 2.55 / (0.5 / 2.55 + 0.5 / 1.14), 1e-15);
+    EXPECT_EQ(doc["inputs"]["closure"], "orthotropic");
+    for (int k = 0; k < 9; ++k) {
+      EXPECT_LT(std::fabs(result[names[k]].get<double>() / row.expected[k] - 1), 3e-4) << row.A << " " << names[k];
+    }
+  }
+}
+
+TEST_F(CommandLine, AlignedOrientationGivesTheAlignedRun) {
+  const std::vector<std::string> aligned = Split(Lines(Run(With(kPhases, {"--vf", "0.3", "--format", "csv"})).output)[1], ',');
+  auto at = [&](int k) { return std::strtod(aligned[static_cast<std::size_t>(k)].c_str(), nullptr); };
+  for (const char* closure : {"quadratic", "hybrid", "orthotropic"}) {
+    const RunResult r = Run(With(kPhases, {"--vf", "0.3", "--format", "csv", "--orientation", "0,0,1", "--closure", closure}));
+    ASSERT_EQ(r.exit_code, 0) << r.error_output;
+    const std::vector<std::string> lines = Lines(r.output);
+    EXPECT_EQ(lines[0], "vf,E1,E2,E3,G12,G13,G23,nu12,nu13,nu21,nu23,nu31,nu32");
+    const std::vector<std::string> o = Split(lines[1], ',');
+    auto value = [&](int k) { return std::strtod(o[static_cast<std::size_t>(k)].c_str(), nullptr); };
+    // Aligned columns vf, Eax, Etr, nta, nat, ntt, Gtt, Gat; axis 3 is the fibres' in both.
+    const double tolerance = std::string(closure) == "orthotropic" ? 1e-12 : 1e-15;
+    const std::pair<int, int> same[] = {{3, 1}, {1, 2}, {2, 2}, {4, 6}, {5, 7}, {6, 7}, {7, 5}, {8, 3}, {11, 4}};
+    for (const auto& [oriented, aligned_column] : same) {
+      EXPECT_LT(std::fabs(value(oriented) / at(aligned_column) - 1), tolerance) << closure << " " << oriented;
+    }
+  }
+}
+
+TEST_F(CommandLine, OrientedAbaqusCardsAreInTheAxesOfA) {
+  const std::vector<std::string> csv = Split(
+      Lines(Run(With(kPhases, {"--vf", "0.2", "--orientation", "0.6,0.3,0.1,0.05,0.02,0.01", "--format", "csv"})).output)[1],
+      ',');
+  const RunResult r = Run(With(kPhases, {"--vf", "0.2", "--orientation", "0.6,0.3,0.1,0.05,0.02,0.01", "--format", "abaqus"}));
+  ASSERT_EQ(r.exit_code, 0) << r.error_output;
+  EXPECT_NE(r.output.find("** The material axes are the axes of A."), std::string::npos);
+  const std::vector<std::string> lines = Lines(r.output);
+  std::size_t at = 0;
+  while (lines[at] != "*ELASTIC, TYPE=ENGINEERING CONSTANTS") ++at;
+  std::vector<std::string> card;
+  for (const std::string& cell : Split(lines[at + 1], ',')) card.push_back(cell.substr(cell.find_first_not_of(' ')));
+  card.push_back(lines[at + 2]);
+  // csv: vf, E1, E2, E3, G12, G13, G23, nu12, nu13, nu21, nu23, nu31, nu32.
+  const std::vector<std::string> expected = {csv[1], csv[2], csv[3], csv[7], csv[8], csv[10], csv[4], csv[5], csv[6]};
+  EXPECT_EQ(card, expected);
 }
 
 TEST_F(CommandLine, PlotWithoutGnuplotWritesTheRest) {

@@ -1,0 +1,355 @@
+// Orientation averaging: the closures, the principal frame, the average of
+// the aligned stiffness and the constants read from its compliance.
+#include "model/orientation.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <ostream>
+#include <random>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "matrix/lu.h"
+#include "model/eshelby.h"
+#include "model/meanfield.h"
+#include "model/stiffness.h"
+#include "tests/process.h"
+
+namespace {
+
+constexpr int kPair[6][2] = {{0, 0}, {1, 1}, {2, 2}, {1, 2}, {0, 2}, {0, 1}};
+
+struct Aligned {
+  Matrix6 C;               // Pa
+  CompositeConstants seven;
+};
+
+// The aligned composite of the worked example at vf = 0.3, or of the glass
+// in polypropylene of the reference run.
+Aligned MakeAligned(long double Em, long double num, long double Ef, long double nuf, long double aspect,
+                    long double vf) {
+  Matrix6 Cm, Cf, S, M;
+  long double Gm, Gf;
+  IsotropicStiffness(Em, num, Cm, Gm);
+  IsotropicStiffness(Ef, nuf, Cf, Gf);
+  EshelbyTensor(aspect, num, S);
+  SharedSteps shared;
+  PrepareSharedSteps(S, Cf, Cm, shared);
+  Aligned a;
+  ElasticConstants(shared, vf, num, Em, Gm, a.seven, &M);
+  CompositeStiffness(Cm, M, a.C);
+  return a;
+}
+
+const Aligned& Example() {
+  static const Aligned a = MakeAligned(70e9L, 0.33L, 400e9L, 0.2L, 5, 0.3L);
+  return a;
+}
+
+Tensor2 Diagonal(long double a1, long double a2, long double a3) {
+  const long double c[6] = {a1, a2, a3, 0, 0, 0};
+  return OrientationTensor(c);
+}
+
+OrthotropicConstants Oriented(const Aligned& aligned, const Tensor2& A, Closure closure) {
+  Matrix6 averaged;
+  OrientationAverage(aligned.C, A, ClosureOf(A, closure), averaged);
+  OrthotropicConstants c;
+  ConstantsOfStiffness(averaged, c);
+  return c;
+}
+
+double Relative(long double a, long double b) { return static_cast<double>(std::fabs(a - b) / std::fabs(b)); }
+
+const Closure kClosures[] = {Closure::kOrthotropic, Closure::kHybrid, Closure::kQuadratic, Closure::kLinear};
+
+// A random rotation, from a random unit quaternion.
+void RandomRotation(std::mt19937_64& g, long double (&Q)[3][3]) {
+  std::normal_distribution<double> n;
+  long double q[4];
+  long double norm = 0;
+  for (long double& x : q) {
+    x = n(g);
+    norm += x * x;
+  }
+  norm = std::sqrt(norm);
+  for (long double& x : q) x /= norm;
+  const long double w = q[0], x = q[1], y = q[2], z = q[3];
+  const long double m[3][3] = {{1 - 2 * (y * y + z * z), 2 * (x * y - z * w), 2 * (x * z + y * w)},
+                               {2 * (x * y + z * w), 1 - 2 * (x * x + z * z), 2 * (y * z - x * w)},
+                               {2 * (x * z - y * w), 2 * (y * z + x * w), 1 - 2 * (x * x + y * y)}};
+  for (int i = 0; i < 3; ++i) {
+    for (int j = 0; j < 3; ++j) Q[i][j] = m[i][j];
+  }
+}
+
+Tensor2 Rotated(const Tensor2& A, const long double (&Q)[3][3]) {
+  Tensor2 r{};
+  for (int i = 0; i < 3; ++i) {
+    for (int j = 0; j < 3; ++j) {
+      long double s = 0;
+      for (int p = 0; p < 3; ++p) {
+        for (int q = 0; q < 3; ++q) s += Q[i][p] * Q[j][q] * A.a[p][q];
+      }
+      r.a[i][j] = s;
+    }
+  }
+  return r;
+}
+
+// The stiffness C_ijkl of a contracted matrix (engineering shear strains),
+// rotated, and contracted again.
+Matrix6 RotatedStiffness(const Matrix6& C, const long double (&Q)[3][3]) {
+  long double c[3][3][3][3];
+  for (int I = 0; I < 6; ++I) {
+    for (int J = 0; J < 6; ++J) {
+      const int i = kPair[I][0], j = kPair[I][1], k = kPair[J][0], l = kPair[J][1];
+      for (int a : {0, 1}) {
+        for (int b : {0, 1}) {
+          const int ii = a ? j : i, jj = a ? i : j, kk = b ? l : k, ll = b ? k : l;
+          c[ii][jj][kk][ll] = C(I + 1, J + 1);
+        }
+      }
+    }
+  }
+  Matrix6 r{};
+  for (int I = 0; I < 6; ++I) {
+    for (int J = 0; J < 6; ++J) {
+      const int i = kPair[I][0], j = kPair[I][1], k = kPair[J][0], l = kPair[J][1];
+      long double s = 0;
+      for (int p = 0; p < 3; ++p) {
+        for (int q = 0; q < 3; ++q) {
+          for (int m = 0; m < 3; ++m) {
+            for (int n = 0; n < 3; ++n) s += Q[i][p] * Q[j][q] * Q[k][m] * Q[l][n] * c[p][q][m][n];
+          }
+        }
+      }
+      r(I + 1, J + 1) = s;
+    }
+  }
+  return r;
+}
+
+// A valid orientation tensor: random eigenvalues of sum 1 in random axes.
+Tensor2 RandomOrientation(std::mt19937_64& g) {
+  std::uniform_real_distribution<double> u(0.0, 1.0);
+  long double e[3] = {u(g), u(g), u(g)};
+  const long double sum = e[0] + e[1] + e[2];
+  long double Q[3][3];
+  RandomRotation(g, Q);
+  return Rotated(Diagonal(e[0] / sum, e[1] / sum, e[2] / sum), Q);
+}
+
+TEST(OrthotropicClosure, CoefficientsAreThePublishedOnes) {
+  // The published table, read here, against the closure for a diagonal A
+  // (a1 > a2 > a3, so its principal frame is its own).
+  std::istringstream csv(testing_support::ReadFile(TEST_DATA_DIR "/orthotropic-fitted-closure.csv"));
+  std::string line;
+  std::vector<std::vector<long double>> rows;
+  while (std::getline(csv, line)) {
+    if (line.empty() || line[0] == '#' || line.rfind("component", 0) == 0) continue;
+    std::istringstream cells(line);
+    std::string cell;
+    std::getline(cells, cell, ',');
+    std::vector<long double> row;
+    while (std::getline(cells, cell, ',')) row.push_back(std::strtold(cell.c_str(), nullptr));
+    rows.push_back(row);
+  }
+  ASSERT_EQ(rows.size(), 3u);
+  for (const auto& a : {std::vector<long double>{0.7L, 0.2L}, {0.5L, 0.3L}, {0.45L, 0.44L}, {0.96L, 0.03L}}) {
+    const long double a1 = a[0], a2 = a[1];
+    const long double terms[15] = {1,          a1,         a2,          a1 * a2,      a1 * a1,
+                                   a2 * a2,    a1 * a1 * a2, a1 * a2 * a2, a1 * a1 * a1, a2 * a2 * a2,
+                                   a1 * a1 * a2 * a2, a1 * a1 * a1 * a2, a1 * a2 * a2 * a2, a1 * a1 * a1 * a1,
+                                   a2 * a2 * a2 * a2};
+    const Tensor4 A4 = ClosureOf(Diagonal(a1, a2, 1 - a1 - a2), Closure::kOrthotropic);
+    for (int c = 0; c < 3; ++c) {
+      ASSERT_EQ(rows[c].size(), 15u);
+      long double expected = 0;
+      for (int k = 0; k < 15; ++k) expected += rows[c][static_cast<std::size_t>(k)] * terms[k];
+      EXPECT_NEAR(static_cast<double>(A4.a[c][c][c][c]), static_cast<double>(expected), 1e-17) << c;
+    }
+  }
+}
+
+TEST(Closures, NormalisationAndSymmetry) {
+  std::mt19937_64 g(9);
+  std::vector<Tensor2> As = {Diagonal(1, 0, 0), Diagonal(0.5L, 0.5L, 0), Diagonal(1.0L / 3, 1.0L / 3, 1.0L / 3),
+                             Diagonal(0.2L, 0.7L, 0.1L)};
+  for (int k = 0; k < 20; ++k) As.push_back(RandomOrientation(g));
+  for (const Tensor2& A : As) {
+    for (Closure closure : kClosures) {
+      const Tensor4 t = ClosureOf(A, closure);
+      for (int i = 0; i < 3; ++i) {
+        for (int j = 0; j < 3; ++j) {
+          // A_ijkk = A_ij.
+          const long double contracted = t.a[i][j][0][0] + t.a[i][j][1][1] + t.a[i][j][2][2];
+          EXPECT_NEAR(static_cast<double>(contracted), static_cast<double>(A.a[i][j]), 1e-15) << NameOfClosure(closure);
+          for (int k = 0; k < 3; ++k) {
+            for (int l = 0; l < 3; ++l) {
+              const long double x = t.a[i][j][k][l];
+              // The symmetries of a stiffness: ij, kl and the pairs.
+              EXPECT_NEAR(static_cast<double>(x), static_cast<double>(t.a[j][i][k][l]), 1e-16);
+              EXPECT_NEAR(static_cast<double>(x), static_cast<double>(t.a[i][j][l][k]), 1e-16);
+              EXPECT_NEAR(static_cast<double>(x), static_cast<double>(t.a[k][l][i][j]), 1e-16);
+              // The full index symmetry, but for A_ij A_kl, which has it
+              // only for perfect alignment.
+              if (closure == Closure::kLinear || closure == Closure::kOrthotropic) {
+                EXPECT_NEAR(static_cast<double>(x), static_cast<double>(t.a[i][k][j][l]), 1e-15)
+                    << NameOfClosure(closure);
+              }
+            }
+          }
+        }
+      }
+    }
+  }
+}
+
+TEST(PrincipalFrame, DiagonalisesAndSorts) {
+  std::mt19937_64 g(3);
+  for (int k = 0; k < 50; ++k) {
+    const Tensor2 A = RandomOrientation(g);
+    long double a[3], R[3][3];
+    PrincipalFrame(A, a, R);
+    EXPECT_GE(a[0], a[1]);
+    EXPECT_GE(a[1], a[2]);
+    for (int i = 0; i < 3; ++i) {
+      for (int j = 0; j < 3; ++j) {
+        long double back = 0, orthogonal = 0;
+        for (int p = 0; p < 3; ++p) {
+          back += R[i][p] * a[p] * R[j][p];
+          orthogonal += R[p][i] * R[p][j];
+        }
+        EXPECT_LT(std::fabs(back - A.a[i][j]), 1e-17L);
+        EXPECT_LT(std::fabs(orthogonal - (i == j ? 1.0L : 0.0L)), 1e-17L);
+      }
+    }
+  }
+  // A diagonal A keeps its axes exactly, largest value first.
+  long double a[3], R[3][3];
+  PrincipalFrame(Diagonal(0.2L, 0.7L, 0.1L), a, R);
+  EXPECT_EQ(a[0], 0.7L);
+  EXPECT_EQ(R[1][0], 1.0L);
+  EXPECT_EQ(R[0][1], 1.0L);
+  EXPECT_EQ(R[2][2], 1.0L);
+}
+
+TEST(OrientationAverage, PerfectAlignmentGivesTheAlignedConstants) {
+  const Aligned& a = Example();
+  for (Closure closure : kClosures) {
+    if (closure == Closure::kLinear) continue;  // exact for random orientations only
+    const OrthotropicConstants c = Oriented(a, Diagonal(0, 0, 1), closure);
+    const double tolerance = closure == Closure::kOrthotropic ? 1e-12 : 1e-15;
+    const std::string what = NameOfClosure(closure);
+    EXPECT_LT(Relative(c.E3, a.seven.E3), tolerance) << what;
+    EXPECT_LT(Relative(c.E1, a.seven.E1), tolerance) << what;
+    EXPECT_LT(Relative(c.E2, a.seven.E1), tolerance) << what;
+    EXPECT_LT(Relative(c.nu12, a.seven.nu12), tolerance) << what;
+    EXPECT_LT(Relative(c.nu13, a.seven.nu13), tolerance) << what;
+    EXPECT_LT(Relative(c.nu31, a.seven.nu31), tolerance) << what;
+    EXPECT_LT(Relative(c.G23, a.seven.G23), tolerance) << what;
+    EXPECT_LT(Relative(c.G13, a.seven.G23), tolerance) << what;
+    EXPECT_LT(Relative(c.G12, a.seven.G12), tolerance) << what;
+  }
+}
+
+TEST(OrientationAverage, RandomInSpaceIsIsotropic) {
+  const Aligned& a = Example();
+  for (Closure closure : {Closure::kLinear, Closure::kHybrid}) {
+    const OrthotropicConstants c = Oriented(a, Diagonal(1.0L / 3, 1.0L / 3, 1.0L / 3), closure);
+    EXPECT_LT(Relative(c.E2, c.E1), 1e-15);
+    EXPECT_LT(Relative(c.E3, c.E1), 1e-15);
+    EXPECT_LT(Relative(c.nu13, c.nu12), 1e-15);
+    EXPECT_LT(Relative(c.nu32, c.nu12), 1e-15);
+    for (long double G : {c.G12, c.G13, c.G23}) EXPECT_LT(Relative(G, c.E1 / (2 * (1 + c.nu12))), 1e-15);
+  }
+}
+
+TEST(OrientationAverage, RandomInThePlaneIsIsotropicInIt) {
+  const Aligned& a = Example();
+  for (Closure closure : kClosures) {
+    const OrthotropicConstants c = Oriented(a, Diagonal(0.5L, 0.5L, 0), closure);
+    // The fitted closure is a polynomial fit and is isotropic in the plane
+    // only to its fit.
+    const double tolerance = closure == Closure::kOrthotropic ? 1e-13 : 1e-15;
+    EXPECT_LT(Relative(c.E2, c.E1), tolerance) << NameOfClosure(closure);
+    EXPECT_LT(Relative(c.G12, c.E1 / (2 * (1 + c.nu12))), tolerance) << NameOfClosure(closure);
+    EXPECT_LT(Relative(c.G23, c.G13), tolerance) << NameOfClosure(closure);
+  }
+}
+
+TEST(OrientationAverage, SymmetricPositiveDefiniteAndRotatingWithA) {
+  std::mt19937_64 g(11);
+  const Aligned& a = Example();
+  for (int k = 0; k < 20; ++k) {
+    const Tensor2 A = RandomOrientation(g);
+    long double Q[3][3];
+    RandomRotation(g, Q);
+    for (Closure closure : kClosures) {
+      const std::string what = NameOfClosure(closure);
+      Matrix6 C;
+      OrientationAverage(a.C, A, ClosureOf(A, closure), C);
+      // Symmetric, and positive definite: a Cholesky factor exists.
+      long double L[6][6] = {};
+      bool definite = true;
+      for (int i = 0; i < 6; ++i) {
+        for (int j = 0; j <= i; ++j) {
+          EXPECT_LT(std::fabs(static_cast<double>(C(i + 1, j + 1) - C(j + 1, i + 1))), 1e-16 * static_cast<double>(C(1, 1)));
+          long double s = C(i + 1, j + 1);
+          for (int m = 0; m < j; ++m) s -= L[i][m] * L[j][m];
+          if (i == j) {
+            definite = definite && s > 0;
+            L[i][i] = std::sqrt(std::fabs(s));
+          } else {
+            L[i][j] = s / L[j][j];
+          }
+        }
+      }
+      EXPECT_TRUE(definite) << what;
+      // The average for the rotated A is the rotated average.
+      const Tensor2 turned = Rotated(A, Q);
+      Matrix6 C_turned;
+      OrientationAverage(a.C, turned, ClosureOf(turned, closure), C_turned);
+      const Matrix6 expected = RotatedStiffness(C, Q);
+      for (int e = 0; e < 36; ++e) {
+        EXPECT_LT(std::fabs(static_cast<double>(C_turned.e[e] - expected.e[e])), 1e-13 * static_cast<double>(C(1, 1)))
+            << what << " " << e;
+      }
+    }
+  }
+}
+
+TEST(EngineeringConstants, FromTheCompliance) {
+  // An orthotropic stiffness built from its constants gives them back, with
+  // the reciprocity nu_ij / E_i = nu_ji / E_j.
+  const long double E1 = 150, E2 = 10, E3 = 9, nu12 = 0.3L, nu13 = 0.28L, nu23 = 0.45L, G12 = 5, G13 = 4.5L, G23 = 3.5L;
+  long double S[6][6] = {};
+  S[0][0] = 1 / E1;
+  S[1][1] = 1 / E2;
+  S[2][2] = 1 / E3;
+  S[1][0] = S[0][1] = -nu12 / E1;
+  S[2][0] = S[0][2] = -nu13 / E1;
+  S[2][1] = S[1][2] = -nu23 / E2;
+  S[3][3] = 1 / G23;
+  S[4][4] = 1 / G13;
+  S[5][5] = 1 / G12;
+  Matrix6 compliance{};
+  for (int i = 0; i < 6; ++i) {
+    for (int j = 0; j < 6; ++j) compliance(i + 1, j + 1) = S[i][j];
+  }
+  Matrix6 C;
+  MATINV(compliance, 6, C);
+  OrthotropicConstants c;
+  ConstantsOfStiffness(C, c);
+  for (const auto& [ours, expected] : std::vector<std::pair<long double, long double>>{
+           {c.E1, E1}, {c.E2, E2}, {c.E3, E3}, {c.G12, G12}, {c.G13, G13}, {c.G23, G23}, {c.nu12, nu12},
+           {c.nu13, nu13}, {c.nu23, nu23}, {c.nu21, nu12 * E2 / E1}, {c.nu31, nu13 * E3 / E1}, {c.nu32, nu23 * E3 / E2}}) {
+    EXPECT_LT(Relative(ours, expected), 1e-17);
+  }
+}
+
+}  // namespace
