@@ -5,6 +5,7 @@
 #include <string_view>
 #include <vector>
 
+#include "model/ranges.h"
 #include "model/sweep.h"
 #include "output/shortest.h"
 #include "runtime/convert.h"
@@ -25,30 +26,37 @@ struct OptionSpec {
   const char* accepts;
 };
 
-constexpr OptionSpec kMatrix{"--matrix", "E,NU", "the matrix: Young's modulus in GPa and Poisson ratio",
-                             "E,NU with E above 0 (GPa) and NU above -1 and below 0.5"};
-constexpr OptionSpec kReinforcement{"--reinforcement", "E,NU",
-                                    "the reinforcement: Young's modulus in GPa and Poisson ratio",
-                                    "E,NU with E 0 or above (GPa) and NU above -1 and below 0.5"};
-constexpr OptionSpec kAspect{"--aspect", "S",
-                             "aspect ratio of the spheroids, axis 3 the axis of symmetry: above 1 fibres, "
-                             "1 spheres, below 1 platelets",
-                             "a number from 1e-2400 to 1e1600 that is 1 or differs from 1 by 1e-5 or more"};
-constexpr OptionSpec kFmax{"--fmax", "F", "largest volume fraction of the sweep 0, F/N, ..., F",
-                           "a number above 0 and below 1"};
+const std::string kMatrixAccepts =
+    std::string("E,NU with E ") + kMatrixModulusRange + " and NU " + kPoissonRatioRange;
+const std::string kReinforcementAccepts =
+    std::string("E,NU with E ") + kReinforcementModulusRange + " and NU " + kPoissonRatioRange;
+const std::string kAspectAccepts = std::string("a number ") + kAspectRatioRange;
+const std::string kVfAccepts = std::string("a number ") + kVolumeFractionRange;
+const std::string kFmaxAccepts = std::string("a number ") + kLargestVolumeFractionRange;
+const std::string kOrientationAccepts = std::string("three or six numbers, ") + kOrientationRange;
+
+const OptionSpec kMatrix{"--matrix", "E,NU", "the matrix: Young's modulus in GPa and Poisson ratio",
+                         kMatrixAccepts.c_str()};
+const OptionSpec kReinforcement{"--reinforcement", "E,NU",
+                                "the reinforcement: Young's modulus in GPa and Poisson ratio",
+                                kReinforcementAccepts.c_str()};
+const OptionSpec kAspect{"--aspect", "S",
+                         "aspect ratio of the spheroids, axis 3 the axis of symmetry: above 1 fibres, 1 spheres, "
+                         "below 1 platelets",
+                         kAspectAccepts.c_str()};
+const OptionSpec kFmax{"--fmax", "F", "largest volume fraction of the sweep 0, F/N, ..., F", kFmaxAccepts.c_str()};
 constexpr OptionSpec kSteps{"--steps", "N", "number of steps N of the sweep", "a whole number from 0 to 100"};
-constexpr OptionSpec kVf{"--vf", "F", "one volume fraction instead of a sweep", "a number from 0 to below 1"};
+const OptionSpec kVf{"--vf", "F", "one volume fraction instead of a sweep", kVfAccepts.c_str()};
 constexpr OptionSpec kMassFraction{"--mass-fraction", "W",
                                    "one reinforcement mass fraction instead of a volume fraction, with --densities",
                                    "a number from 0 to below 1"};
 constexpr OptionSpec kDensities{"--densities", "RHO_M,RHO_F",
                                 "densities of the matrix and of the reinforcement, for --mass-fraction (any one unit)",
                                 "two numbers above 0, RHO_M,RHO_F"};
-constexpr OptionSpec kOrientation{"--orientation", "A11,A22,A33[,A23,A13,A12]",
-                                  "the fibres' second-order orientation tensor A: average the aligned stiffness over "
-                                  "it; results in the axes of A",
-                                  "three or six numbers, a symmetric positive semi-definite A of trace 1 (within "
-                                  "1e-6)"};
+const OptionSpec kOrientation{"--orientation", "A11,A22,A33[,A23,A13,A12]",
+                              "the fibres' second-order orientation tensor A: average the aligned stiffness over it; "
+                              "results in the axes of A",
+                              kOrientationAccepts.c_str()};
 constexpr OptionSpec kClosure{"--closure", "CLOSURE",
                               "the closure that gives the fourth-order orientation tensor from A (default "
                               "orthotropic, the orthotropic fitted closure)",
@@ -130,46 +138,33 @@ bool Phase(const OptionSpec& o, const std::string& text, bool zero_allowed, Phas
     outcome = NotANumber(o, nu);
     return false;
   }
-  if (!(zero_allowed ? phase.E >= 0.0L : phase.E > 0.0L)) {
+  if (!(zero_allowed ? ReinforcementModulusInRange(phase.E) : MatrixModulusInRange(phase.E))) {
     outcome = OutOfRange(o, e);
     return false;
   }
-  if (!(phase.nu > -1.0L && phase.nu < 0.5L)) {
+  if (!PoissonRatioInRange(phase.nu)) {
     outcome = OutOfRange(o, nu);
     return false;
   }
   return true;
 }
 
-// Near 1 the spheroid formulas subtract nearly equal numbers: within 1e-5
-// of it they would lose digits of the seven decimals the program shows.
-bool AspectInRange(Extended s) {
-  if (!(s >= 1e-2400L && s <= 1e1600L)) return false;
-  return s == 1.0L || s >= 1.0L + 1e-5L || s <= 1.0L - 1e-5L;
-}
-
-// A of trace 1 within 1e-6 and with no eigenvalue below -1e-9, taken
-// divided by its trace so that the closures' normalisation holds.
+// A as CheckOrientation takes it.
 bool Orientation(const std::string& text, Options& options, ParseOutcome& outcome) {
-  const Extended(&c)[6] = options.orientation;
-  const Extended trace = c[0] + c[1] + c[2];
-  if (!(trace >= 1.0L - 1e-6L && trace <= 1.0L + 1e-6L)) {
-    char shown[kShortestSize];
-    outcome = UsageError("--orientation: '" + text + "' has the trace " + std::string(shown, ShortestText(trace, shown)) +
-                         "; expected " + kOrientation.accepts);
+  const OrientationCheck check = CheckOrientation(options.orientation);
+  char shown[kShortestSize];
+  if (!check.trace_in_range) {
+    outcome = UsageError("--orientation: '" + text + "' has the trace " +
+                         std::string(shown, ShortestText(check.trace, shown)) + "; expected " + kOrientation.accepts);
     return false;
   }
-  Extended normalised[6];
-  for (int k = 0; k < 6; ++k) normalised[k] = c[k] / trace;
-  options.A = OrientationTensor(normalised);
-  Extended a[3], R[3][3];
-  PrincipalFrame(options.A, a, R);
-  if (!(a[2] >= -1e-9L)) {
-    char shown[kShortestSize];
+  if (!check.semi_definite) {
     outcome = UsageError("--orientation: '" + text + "' is not positive semi-definite, its least eigenvalue is " +
-                         std::string(shown, ShortestText(a[2], shown)) + "; expected " + kOrientation.accepts);
+                         std::string(shown, ShortestText(check.least_eigenvalue, shown)) + "; expected " +
+                         kOrientation.accepts);
     return false;
   }
+  options.A = check.A;
   return true;
 }
 
@@ -267,14 +262,14 @@ ParseOutcome ParseOptions(int argc, const char* const* argv, Options& options) {
   if (!Phase(kReinforcement, *given[kReinforcementAt], true, options.reinforcement, outcome)) return outcome;
   const std::string& aspect = *given[kAspectAt];
   if (!Real(aspect, options.aspect)) return NotANumber(kAspect, aspect);
-  if (!AspectInRange(options.aspect)) return OutOfRange(kAspect, aspect);
+  if (!AspectRatioInRange(options.aspect)) return OutOfRange(kAspect, aspect);
 
   options.sweep = sweep;
   options.by_mass = by_mass;
   if (sweep) {
     const std::string& fmax = *given[kFmaxAt];
     if (!Real(fmax, options.fmax)) return NotANumber(kFmax, fmax);
-    if (!(options.fmax > 0.0L && options.fmax < 1.0L)) return OutOfRange(kFmax, fmax);
+    if (!LargestVolumeFractionInRange(options.fmax)) return OutOfRange(kFmax, fmax);
     const std::string& steps = *given[kStepsAt];
     std::int32_t n;
     if (steps.empty() || steps.size() > kIntegerAnswerLimit || !ParseInteger(steps, n)) {
@@ -295,11 +290,11 @@ ParseOutcome ParseOptions(int argc, const char* const* argv, Options& options) {
       if (!(rho > 0.0L)) return OutOfRange(kDensities, *given[kDensitiesAt]);
     }
     options.vf = VolumeFractionOfMass(options.mass_fraction, options.densities[0], options.densities[1]);
-    if (!(options.vf < 1.0L)) return OutOfRange(kMassFraction, w);
+    if (!VolumeFractionInRange(options.vf)) return OutOfRange(kMassFraction, w);
   } else {
     const std::string& vf = *given[kVfAt];
     if (!Real(vf, options.vf)) return NotANumber(kVf, vf);
-    if (!(options.vf >= 0.0L && options.vf < 1.0L)) return OutOfRange(kVf, vf);
+    if (!VolumeFractionInRange(options.vf)) return OutOfRange(kVf, vf);
   }
 
   options.oriented = given[kOrientationAt] != nullptr;

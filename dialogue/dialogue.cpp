@@ -45,6 +45,12 @@ void ShowBanner() {
   rt::WriteLine("");
 }
 
+void PauseForSingularMatrix() {
+  rt::WriteLine("Pause in LUDCMP - singular matrix");
+  rt::FlushConsole();
+  rt::DiscardLine();
+}
+
 void InitArrays(Matrix6& Cm, Matrix6& Cf) {
   Cf = Ident;
   Cm = Ident;

@@ -4,6 +4,9 @@
 #include "model/sweep.h"
 
 void ShowBanner();
+// The pause of a decomposition that meets a row of zeros: the line "Pause
+// in LUDCMP - singular matrix", then a wait for one input line.
+void PauseForSingularMatrix();
 // Both stiffness matrices start as copies of the identity.
 void InitArrays(Matrix6& Cm, Matrix6& Cf);
 // Asks the seven questions; between the fourth and the fifth answer it

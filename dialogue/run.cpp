@@ -1,6 +1,7 @@
 #include "dialogue/run.h"
 
 #include "dialogue/dialogue.h"
+#include "matrix/lu.h"
 #include "output/results.h"
 #include "runtime/console.h"
 #include "runtime/runerror.h"
@@ -25,6 +26,7 @@ RunState state;
 
 int RunProgram() {
   rt::InstallRunTime();
+  SetZeroRowAction(PauseForSingularMatrix);
   ShowBanner();
   InitArrays(state.parameters.Cm, state.parameters.Cf);
   ReadParameters(state.parameters);

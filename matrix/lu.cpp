@@ -1,13 +1,18 @@
 #include "matrix/lu.h"
 
-#include "runtime/console.h"
+namespace {
+
+// Set once, at the start of a run, and only read afterwards.
+ZeroRowAction g_zero_row_action = nullptr;
+
+}  // namespace
+
+void SetZeroRowAction(ZeroRowAction action) { g_zero_row_action = action; }
 
 namespace lu_internal {
 
-void PauseForSingularMatrix() {
-  rt::WriteLine("Pause in LUDCMP - singular matrix");
-  rt::FlushConsole();
-  rt::DiscardLine();
+void OnZeroRow() {
+  if (g_zero_row_action != nullptr) g_zero_row_action();
 }
 
 }  // namespace lu_internal

@@ -22,10 +22,15 @@ struct IndexVector6 {
 // extended number nearest to 1e-20.
 constexpr Extended TinyPivot = 0x1.79CA10C9242235D4p-67L;
 
+// What a decomposition does on meeting a row of zeros, before that row's
+// scale factor divides by zero: nothing, unless the run has set an action.
+// The dialogue sets its pause at start; a library call leaves it unset.
+using ZeroRowAction = void (*)();
+void SetZeroRowAction(ZeroRowAction action);
+
 // Replaces the leading block of F by its factors and records the row
-// interchanges in perm. A zero row writes "Pause in LUDCMP - singular
-// matrix", waits for one input line, and then meets the division by zero of
-// its scale factor.
+// interchanges in perm. A zero row takes the zero-row action, and then
+// meets the division by zero of its scale factor.
 template <class M>
 void LUDCMP(M& F, std::int16_t n, IndexVector6& perm);
 // Replaces b by the solution x of A x = b, F and perm being the factors and
@@ -61,8 +66,8 @@ void MATINV(const M& A, std::int16_t n, M& Y);
 
 namespace lu_internal {
 
-// The message and the wait for a row whose elements are all zero.
-void PauseForSingularMatrix();
+// The zero-row action, if one is set.
+void OnZeroRow();
 
 // The decomposition, inlined twice: with n = 6, the size of every call in
 // this program, every loop has a fixed count and is unrolled, so that the
@@ -79,7 +84,7 @@ template <class M>
       const Extended a = std::fabs(F(i, j));
       if (a > big) big = a;
     }
-    if (big == 0.0L) PauseForSingularMatrix();
+    if (big == 0.0L) OnZeroRow();
     scale[i - 1] = 1.0L / big;
   }
 
@@ -164,7 +169,10 @@ template <class M, class RightHandSides>
     const int q = perm(i);
 #pragma GCC unroll 6
     for (int c = 1; c <= columns && c <= 6; ++c) {
-      if (!RightHandSides::Holds(i, c)) continue;
+      // Row q was exchanged with row i within one part of the form, so the
+      // form holds (q, c) with (i, c); the second test says so to the
+      // compiler.
+      if (!RightHandSides::Holds(i, c) || !RightHandSides::Holds(q, c)) continue;
       Extended sigma = X(q, c);
       X(q, c) = X(i, c);
       if (first[c] != 0) {

@@ -59,10 +59,14 @@ int QuietFloatingPoint::Fault() const {
   __asm__ volatile("stmxcsr %0" : "=m"(sse) : : "memory");
   // Invalid operation, division by zero and overflow are bits 0, 2 and 3
   // of both the x87 status word and the SSE control and status register.
+  // The flags do not keep their order. An overflow makes an infinity, and
+  // an infinity can make a later zero to divide by (1/inf) and a later
+  // invalid operation (inf - inf); a division by zero can make the latter
+  // but no overflow. So the likely first fault is named.
   const unsigned flags = (status | sse) & 0x0D;
-  if (flags & 0x01) return 207;
-  if (flags & 0x04) return 200;
   if (flags & 0x08) return 205;
+  if (flags & 0x04) return 200;
+  if (flags & 0x01) return 207;
   return 0;
 }
 

@@ -29,9 +29,9 @@ class QuietFloatingPoint {
   QuietFloatingPoint(const QuietFloatingPoint&) = delete;
   QuietFloatingPoint& operator=(const QuietFloatingPoint&) = delete;
 
-  // The run-time error number of a fault since the start (an invalid
-  // operation 207, a division by zero 200, an overflow 205, the first of
-  // these that is flagged), or 0.
+  // The run-time error number of a fault since the start, or 0: an
+  // overflow 205, else a division by zero 200, else an invalid operation
+  // 207, the likely first of those flagged.
   int Fault() const;
 
  private:

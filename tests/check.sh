@@ -4,6 +4,9 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
+# The packages the build, the tests and the plot need, where missing.
+bash tools/setup.sh test
+
 cmake -S . -B build -G Ninja -DMT_WERROR=ON
 cmake --build build
 ctest --test-dir build --output-on-failure -j 2

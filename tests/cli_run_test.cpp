@@ -9,7 +9,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <ostream>
-#include <regex>
+#include <cctype>
 #include <set>
 #include <sstream>
 #include <string>
@@ -402,7 +402,10 @@ TEST_F(CommandLine, AbaqusCardsGiveTheConstantsAlongTheFibres) {
   for (std::size_t k = 0; k < lines.size(); ++k) {
     if (lines[k].rfind("*MATERIAL, NAME=", 0) == 0) {
       const std::string name = lines[k].substr(16);
-      EXPECT_TRUE(std::regex_match(name, std::regex("[A-Za-z][A-Za-z0-9_]{0,79}"))) << name;
+      // A letter first, then letters, digits and underscores; at most 80.
+      bool accepted = !name.empty() && name.size() <= 80 && std::isalpha(static_cast<unsigned char>(name[0]));
+      for (char ch : name) accepted = accepted && (std::isalnum(static_cast<unsigned char>(ch)) || ch == '_');
+      EXPECT_TRUE(accepted) << name;
       names.insert(name);
     }
     if (lines[k] == "*ELASTIC, TYPE=ENGINEERING CONSTANTS") {

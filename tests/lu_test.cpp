@@ -9,6 +9,7 @@
 #include <ostream>
 #include <string>
 
+#include "dialogue/dialogue.h"
 #include "model/stiffness.h"
 #include "runtime/console.h"
 #include "runtime/runerror.h"
@@ -181,7 +182,14 @@ TEST(Lu, IsotropicStiffnessFactorsAndCompliance) {
   EXPECT_TRUE(near(Y(4, 4), 3.7142857143e-11));
 }
 
-TEST(ZeroRow, PausesForOneLineBeforeAnyElimination) {
+// The dialogue's pause as the zero-row action, for one test.
+class ZeroRow : public ::testing::Test {
+ protected:
+  void SetUp() override { SetZeroRowAction(PauseForSingularMatrix); }
+  void TearDown() override { SetZeroRowAction(nullptr); }
+};
+
+TEST_F(ZeroRow, PausesForOneLineBeforeAnyElimination) {
   testing_support::ConsoleCapture console("any key\r\nnext line\r\n");
   Matrix6 F = Ident;
   F(3, 3) = 0.0L;
@@ -192,7 +200,7 @@ TEST(ZeroRow, PausesForOneLineBeforeAnyElimination) {
   EXPECT_EQ(rt::PeekInput(), 'n');
 }
 
-TEST(ZeroRow, EndOfInputEndsThePause) {
+TEST_F(ZeroRow, EndOfInputEndsThePause) {
   testing_support::ConsoleCapture console;
   Matrix6 F = Ident;
   F(1, 1) = 0.0L;
@@ -201,7 +209,18 @@ TEST(ZeroRow, EndOfInputEndsThePause) {
   EXPECT_EQ(console.Output(), "Pause in LUDCMP - singular matrix\r\n");
 }
 
-TEST(ZeroRow, ThenStopsWithDivisionByZero) {
+TEST(ZeroRowWithoutAction, NeitherWritesNorReads) {
+  // As in a library call: the console is left alone.
+  testing_support::ConsoleCapture console("any key\r\n");
+  Matrix6 F = Ident;
+  F(2, 2) = 0.0L;
+  IndexVector6 perm;
+  LUDCMP(F, 6, perm);
+  EXPECT_EQ(console.Output(), "");
+  EXPECT_EQ(rt::PeekInput(), 'a');
+}
+
+TEST_F(ZeroRow, ThenStopsWithDivisionByZero) {
   const testing_support::ConsoleCapture console("any key\r\nnext line\r\n");
   Matrix6 F = Ident;
   F(3, 3) = 0.0L;

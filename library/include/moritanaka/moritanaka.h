@@ -1,0 +1,75 @@
+// moritanaka: the elastic constants of a two-phase composite, an isotropic
+// matrix holding identical spheroidal particles or short fibres, by the
+// Mori-Tanaka mean-field form of Eshelby's inclusion model; aligned, or
+// averaged over a distribution of fibre orientations.
+//
+// Every value is an 80-bit extended real (long double on x86-64); moduli
+// are in GPa. The functions compute exactly what the program moritanaka
+// computes for the same inputs, bit for bit. They keep no state, change
+// nothing of the caller's (no output, no signal handler, no exit; the
+// floating-point control words and flags are as they were after every
+// call) and may be called from several threads at once.
+//
+// A bad input throws std::invalid_argument and a floating-point fault in
+// the computation std::domain_error, with a message that names the input.
+#pragma once
+
+#include <array>
+#include <string_view>
+
+#if defined(MORITANAKA_BUILDING)
+#define MORITANAKA_API __attribute__((visibility("default")))
+#else
+#define MORITANAKA_API
+#endif
+
+namespace moritanaka {
+
+// A 6x6 matrix in contracted notation: index order 11, 22, 33, 23, 13, 12,
+// engineering shear strains (a stiffness carries G, not 2G, on its shear
+// diagonal).
+using Matrix = std::array<std::array<long double, 6>, 6>;
+
+// An isotropic phase: Young's modulus E in GPa (above 0 for the matrix, 0
+// or above for the reinforcement) and Poisson ratio nu (above -1 and below
+// 0.5).
+struct Isotropic {
+  long double E;
+  long double nu;
+};
+
+// The aligned composite, axis 3 the axis of the spheroids: the axial and
+// transverse Young's moduli, the Poisson ratios nta (transverse load,
+// axial strain), nat (axial load, transverse strain) and ntt (transverse-
+// transverse), the transverse-transverse and axial-transverse shear moduli
+// (GPa), and the stiffness (GPa).
+struct AlignedResult {
+  long double vf, Eax, Etr, nta, nat, ntt, Gtt, Gat;
+  Matrix stiffness;
+};
+
+// The composite at volume fraction vf (from 0 to below 1) of spheroids of
+// aspect ratio `aspect` (from 1e-2400 to 1e1600; 1 or at least 1e-5 away
+// from it: above 1 fibres, 1 spheres, below 1 platelets).
+MORITANAKA_API AlignedResult aligned(Isotropic matrix, Isotropic reinforcement, long double aspect, long double vf);
+
+// The Eshelby tensor of a spheroid of aspect ratio `aspect` along axis 3 in
+// a matrix of Poisson ratio nu (its shear diagonal carries twice the tensor
+// components).
+MORITANAKA_API Matrix eshelby(long double aspect, long double nu);
+
+// The composite averaged over the orientation tensor A (A11, A22, A33, A23,
+// A13, A12: symmetric, positive semi-definite, trace 1 within 1e-6), in the
+// axes of A: Young's and shear moduli (GPa), the six Poisson ratios
+// nu_ij = -(strain j)/(strain i) under a load along i, and the stiffness
+// (GPa). The closure is "orthotropic" (the orthotropic fitted closure),
+// "hybrid", "quadratic" or "linear".
+struct OrientedResult {
+  long double vf, E1, E2, E3, G12, G13, G23, nu12, nu13, nu21, nu23, nu31, nu32;
+  Matrix stiffness;
+};
+
+MORITANAKA_API OrientedResult oriented(Isotropic matrix, Isotropic reinforcement, long double aspect, long double vf,
+                                       std::array<long double, 6> A, std::string_view closure = "orthotropic");
+
+}  // namespace moritanaka

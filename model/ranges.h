@@ -1,0 +1,45 @@
+// The inputs the model takes from outside, from the command line or from a
+// library call: the ranges in which its formulas hold, each with the text
+// that says it.
+#pragma once
+
+#include "model/orientation.h"
+#include "runtime/extended.h"
+
+// Young's modulus in GPa: finite, above 0 for the matrix, 0 or above for
+// the reinforcement (0: pores).
+bool MatrixModulusInRange(Extended E);
+bool ReinforcementModulusInRange(Extended E);
+inline constexpr const char* kMatrixModulusRange = "above 0 (GPa)";
+inline constexpr const char* kReinforcementModulusRange = "0 or above (GPa)";
+
+// A Poisson ratio above -1 and below 0.5, where the stiffness is defined.
+bool PoissonRatioInRange(Extended nu);
+inline constexpr const char* kPoissonRatioRange = "above -1 and below 0.5";
+
+// The aspect ratio where the spheroid formulas hold in extended arithmetic:
+// they overflow beyond about 1e1644 and below about 1e-2466, and the range
+// stops well inside; within 1e-5 of 1 they subtract nearly equal numbers
+// and would lose digits of the seven decimals the program shows.
+bool AspectRatioInRange(Extended s);
+inline constexpr const char* kAspectRatioRange = "from 1e-2400 to 1e1600, and 1 or at least 1e-5 away from it";
+
+// One volume fraction, from 0 to below 1; the largest of a sweep, above 0
+// and below 1.
+bool VolumeFractionInRange(Extended vf);
+bool LargestVolumeFractionInRange(Extended fmax);
+inline constexpr const char* kVolumeFractionRange = "from 0 to below 1";
+inline constexpr const char* kLargestVolumeFractionRange = "above 0 and below 1";
+
+// An orientation tensor of components A11, A22, A33, A23, A13, A12: of
+// trace 1 within 1e-6, with no eigenvalue below -1e-9. It is taken divided
+// by its trace, so that the closures' normalisation holds.
+struct OrientationCheck {
+  bool trace_in_range;
+  bool semi_definite;
+  Extended trace;
+  Extended least_eigenvalue;
+  Tensor2 A;  // divided by the trace
+};
+OrientationCheck CheckOrientation(const Extended (&components)[6]);
+inline constexpr const char* kOrientationRange = "a symmetric positive semi-definite A of trace 1 (within 1e-6)";

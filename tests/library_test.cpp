@@ -1,0 +1,192 @@
+// The library: the program's values bit for bit, the caller's state left
+// alone, errors that name the input, and calls from several threads.
+#include "moritanaka/moritanaka.h"
+
+#include <gtest/gtest.h>
+#include <signal.h>
+
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <stdexcept>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "model/eshelby.h"
+#include "model/meanfield.h"
+#include "model/orientation.h"
+#include "model/stiffness.h"
+#include "model/sweep.h"
+
+namespace {
+
+bool SameBits(long double a, long double b) { return std::memcmp(&a, &b, 10) == 0; }
+
+const moritanaka::Isotropic kMatrix{70, 0.33L}, kFibre{400, 0.2L};
+
+// The values the dialogue's sweep puts in its tables, in GPa as the result
+// files take them.
+TEST(Library, AlignedIsTheProgramsSweepBitForBit) {
+  ModelParameters p{};
+  p.Em = 70.0L * kGiga;
+  p.num = 0.33L;
+  IsotropicStiffness(p.Em, p.num, p.Cm, p.Gm);
+  long double Gf;
+  IsotropicStiffness(400.0L * kGiga, 0.2L, p.Cf, Gf);
+  p.aspect = 5;
+  p.fmax = 0.4L;
+  p.nvf = 4;
+  Matrix6 S;
+  EshelbyTensor(p.aspect, p.num, S);
+  static VolumeFractions fractions;
+  SweepFractions(p.fmax, p.nvf, fractions);
+  static PropertyTables t;
+  long double vf;
+  CompositeConstants last;
+  SweepSteps(p, S, fractions, vf, last, t);
+  const long double giga = 1e-9L;
+  for (int i = 0; i < fractions.count; ++i) {
+    const moritanaka::AlignedResult r = moritanaka::aligned(kMatrix, kFibre, 5, fractions.vf[i]);
+    EXPECT_TRUE(SameBits(r.Eax, t.Eax[i] * giga)) << i;
+    EXPECT_TRUE(SameBits(r.Etr, t.Etr[i] * giga)) << i;
+    EXPECT_TRUE(SameBits(r.nta, t.nutrax[i])) << i;
+    EXPECT_TRUE(SameBits(r.nat, t.nuaxtr[i])) << i;
+    EXPECT_TRUE(SameBits(r.ntt, t.nutrtr[i])) << i;
+    EXPECT_TRUE(SameBits(r.Gtt, t.Gtrtr[i] * giga)) << i;
+    EXPECT_TRUE(SameBits(r.Gat, t.Gaxtr[i] * giga)) << i;
+  }
+  const moritanaka::Matrix s = moritanaka::eshelby(5, 0.33L);
+  for (int i = 1; i <= 6; ++i) {
+    for (int j = 1; j <= 6; ++j) EXPECT_TRUE(SameBits(s[i - 1][j - 1], S(i, j)));
+  }
+}
+
+TEST(Library, OrientedWithAlignedFibresIsTheAlignedComposite) {
+  const moritanaka::AlignedResult a = moritanaka::aligned(kMatrix, kFibre, 5, 0.3L);
+  const moritanaka::OrientedResult o = moritanaka::oriented(kMatrix, kFibre, 5, 0.3L, {0, 0, 1, 0, 0, 0}, "quadratic");
+  EXPECT_NEAR(static_cast<double>(o.E3 / a.Eax), 1, 1e-15);
+  EXPECT_NEAR(static_cast<double>(o.E1 / a.Etr), 1, 1e-15);
+  EXPECT_NEAR(static_cast<double>(o.nu31 / a.nat), 1, 1e-15);
+  EXPECT_NEAR(static_cast<double>(o.G23 / a.Gat), 1, 1e-15);
+  EXPECT_NEAR(static_cast<double>(o.stiffness[2][2] / a.stiffness[2][2]), 1, 1e-15);
+}
+
+struct FloatingPointState {
+  std::uint16_t control, status;
+  std::uint32_t sse;
+};
+
+FloatingPointState State() {
+  FloatingPointState s;
+  __asm__ volatile("fnstcw %0\n\tfnstsw %1\n\tstmxcsr %2" : "=m"(s.control), "=m"(s.status), "=m"(s.sse));
+  return s;
+}
+
+TEST(Library, LeavesTheCallersFloatingPointStateAsItWas) {
+  const moritanaka::AlignedResult reference = moritanaka::aligned(kMatrix, kFibre, 5, 0.2L);
+  // 53-bit significands, rounding toward zero, an inexact flag raised, and
+  // SSE rounding up with its flags set: none of it may enter the result or
+  // be changed.
+  const std::uint16_t control = 0x0E7F;
+  const std::uint32_t sse = 0x5FBF;
+  FloatingPointState saved;
+  __asm__ volatile("fnstcw %0\n\tstmxcsr %1" : "=m"(saved.control), "=m"(saved.sse));
+  __asm__ volatile("fldcw %0\n\tldmxcsr %1" : : "m"(control), "m"(sse));
+  volatile long double third = 1.0L / 3.0L;  // inexact
+  (void)third;
+  const FloatingPointState before = State();
+  moritanaka::AlignedResult r{};
+  bool threw = false;
+  try {
+    r = moritanaka::aligned(kMatrix, kFibre, 5, 0.2L);
+    moritanaka::oriented(kMatrix, kFibre, 5, 0.2L, {0.6L, 0.3L, 0.1L, 0.05L, 0.02L, 0.01L});
+    moritanaka::aligned({0, 0.3L}, kFibre, 5, 0.2L);
+  } catch (const std::invalid_argument&) {
+    threw = true;
+  }
+  const FloatingPointState after = State();
+  __asm__ volatile("fnclex\n\tfldcw %0\n\tldmxcsr %1" : : "m"(saved.control), "m"(saved.sse));
+  EXPECT_TRUE(threw);
+  EXPECT_EQ(after.control, before.control);
+  EXPECT_EQ(after.status & 0x3F, before.status & 0x3F);
+  EXPECT_EQ(after.sse, before.sse);
+  EXPECT_TRUE(SameBits(r.Eax, reference.Eax));
+  EXPECT_TRUE(SameBits(r.stiffness[0][1], reference.stiffness[0][1]));
+}
+
+TEST(Library, InstallsNoSignalHandler) {
+  struct sigaction before, after;
+  sigaction(SIGFPE, nullptr, &before);
+  moritanaka::aligned(kMatrix, kFibre, 5, 0.2L);
+  sigaction(SIGFPE, nullptr, &after);
+  EXPECT_EQ(before.sa_handler, after.sa_handler);
+}
+
+std::string InvalidMessage(void (*call)()) {
+  try {
+    call();
+  } catch (const std::invalid_argument& e) {
+    return e.what();
+  }
+  return "";
+}
+
+TEST(Library, BadInputsThrowNamingThem) {
+  struct Case {
+    void (*call)();
+    const char* names;
+  };
+  const Case cases[] = {
+      {[] { moritanaka::aligned({0, 0.3L}, kFibre, 5, 0.2L); }, "matrix.E = 0"},
+      {[] { moritanaka::aligned({INFINITY, 0.3L}, kFibre, 5, 0.2L); }, "matrix.E = inf"},
+      {[] { moritanaka::aligned(kMatrix, {400, 0.5L}, 5, 0.2L); }, "reinforcement.nu = 0.5"},
+      {[] { moritanaka::aligned(kMatrix, {-1, 0.2L}, 5, 0.2L); }, "reinforcement.E = -1"},
+      {[] { moritanaka::aligned(kMatrix, kFibre, 0, 0.2L); }, "aspect = 0"},
+      {[] { moritanaka::aligned(kMatrix, kFibre, 1.000001L, 0.2L); }, "aspect = 1.000001"},
+      {[] { moritanaka::aligned(kMatrix, kFibre, 5, 1); }, "vf = 1"},
+      {[] { moritanaka::aligned(kMatrix, kFibre, 5, NAN); }, "vf = nan"},
+      {[] { moritanaka::eshelby(5, -1); }, "nu = -1"},
+      {[] { moritanaka::oriented(kMatrix, kFibre, 5, 0.2L, {1, 0, 0, 0, 0, 0}, "cubic"); }, "closure = \"cubic\""},
+      {[] { moritanaka::oriented(kMatrix, kFibre, 5, 0.2L, {0.5L, 0.5L, 0.5L, 0, 0, 0}); }, "has a trace other than 1"},
+      {[] { moritanaka::oriented(kMatrix, kFibre, 5, 0.2L, {0.5L, 0.5L, 0, 0.1L, 0, 0}); }, "not positive semi-definite"},
+  };
+  for (const Case& c : cases) {
+    const std::string message = InvalidMessage(c.call);
+    EXPECT_NE(message.find(c.names), std::string::npos) << message << " / " << c.names;
+  }
+}
+
+TEST(Library, FloatingPointFaultThrowsDomainError) {
+  // Finite, but beyond what the moduli in Pa can hold.
+  try {
+    moritanaka::aligned({1e4925L, 0.3L}, kFibre, 5, 0.2L);
+    FAIL() << "no exception";
+  } catch (const std::domain_error& e) {
+    const std::string message = e.what();
+    EXPECT_NE(message.find("overflow"), std::string::npos) << message;
+    EXPECT_NE(message.find("matrix.E = 1e+4925"), std::string::npos) << message;
+  }
+}
+
+TEST(Library, ThreadsGiveTheBitsOfOneThread) {
+  std::vector<long double> single;
+  for (int k = 0; k < 40; ++k) single.push_back(moritanaka::aligned(kMatrix, kFibre, 1 + k * 0.25L, 0.01L * k).Eax);
+  std::vector<std::thread> threads;
+  std::vector<int> wrong(8, 0);
+  for (int t = 0; t < 8; ++t) {
+    threads.emplace_back([&, t] {
+      for (int round = 0; round < 5; ++round) {
+        for (int k = 0; k < 40; ++k) {
+          const long double x = moritanaka::aligned(kMatrix, kFibre, 1 + k * 0.25L, 0.01L * k).Eax;
+          if (!SameBits(x, single[static_cast<std::size_t>(k)])) ++wrong[static_cast<std::size_t>(t)];
+          moritanaka::oriented(kMatrix, kFibre, 5, 0.2L, {0.6L, 0.3L, 0.1L, 0.05L, 0.02L, 0.01L});
+        }
+      }
+    });
+  }
+  for (std::thread& t : threads) t.join();
+  for (int w : wrong) EXPECT_EQ(w, 0);
+}
+
+}  // namespace
