@@ -16,6 +16,7 @@
 #include <string>
 
 #include "matrix/lu.h"
+#include "moritanaka/moritanaka.h"
 #include "matrix/matrix.h"
 #include "model/eshelby.h"
 #include "model/meanfield.h"
@@ -255,6 +256,19 @@ void BM_ElasticConstantsFullForm(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_ElasticConstantsFullForm);
+
+// One call of the library: the checks of the inputs, S, the steps every
+// volume fraction shares, the step itself and the composite's stiffness,
+// within the saved and restored floating-point state.
+void BM_LibraryAligned(benchmark::State& state) {
+  long double vf = 0.2L;
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(vf);
+    moritanaka::AlignedResult r = moritanaka::aligned({70, 0.33L}, {400, 0.2L}, 5, vf);
+    benchmark::DoNotOptimize(r);
+  }
+}
+BENCHMARK(BM_LibraryAligned);
 
 void BM_Sweep101Steps(benchmark::State& state) {
   const Example e;
