@@ -3,6 +3,7 @@
 #include <CLI/CLI.hpp>
 
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "model/ranges.h"
@@ -79,6 +80,22 @@ enum Index {
   kMatrixAt, kReinforcementAt, kAspectAt, kFmaxAt, kStepsAt, kVfAt, kMassFractionAt, kDensitiesAt, kOrientationAt,
   kClosureAt, kPrefixAt, kFormatAt, kUnitsAt, kPlotAt
 };
+
+constexpr std::pair<const char*, Format> kFormatNames[] = {
+    {"table", Format::kTable}, {"csv", Format::kCsv}, {"json", Format::kJson}, {"abaqus", Format::kAbaqus}};
+constexpr std::pair<const char*, Units> kUnitNames[] = {{"GPa", Units::kGPa}, {"MPa", Units::kMPa}, {"Pa", Units::kPa}};
+
+// The value of a named choice; false for a name not among them.
+template <class T, std::size_t n>
+bool Choose(const std::string& name, const std::pair<const char*, T> (&choices)[n], T& chosen) {
+  for (const auto& [text, value] : choices) {
+    if (name == text) {
+      chosen = value;
+      return true;
+    }
+  }
+  return false;
+}
 
 // One line that says what is wrong, then the hint.
 ParseOutcome UsageError(const std::string& message) {
@@ -169,6 +186,13 @@ bool Orientation(const std::string& text, Options& options, ParseOutcome& outcom
 }
 
 }  // namespace
+
+const char* UnitName(Units units) {
+  for (const auto& [name, value] : kUnitNames) {
+    if (value == units) return name;
+  }
+  return "Pa";
+}
 
 ParseOutcome ParseOptions(int argc, const char* const* argv, Options& options) {
   CLI::App app("Computes the elastic constants of a composite: an isotropic matrix holding aligned, identical "
@@ -321,33 +345,12 @@ ParseOutcome ParseOptions(int argc, const char* const* argv, Options& options) {
   }
 
   options.format = options.files ? Format::kNone : Format::kTable;
-  if (given[kFormatAt] != nullptr) {
-    const std::string& f = *given[kFormatAt];
-    if (f == "table") {
-      options.format = Format::kTable;
-    } else if (f == "csv") {
-      options.format = Format::kCsv;
-    } else if (f == "json") {
-      options.format = Format::kJson;
-    } else if (f == "abaqus") {
-      options.format = Format::kAbaqus;
-    } else {
-      return UsageError("--format: '" + f + "' is not a format; expected " + kFormat.accepts);
-    }
+  if (given[kFormatAt] != nullptr && !Choose(*given[kFormatAt], kFormatNames, options.format)) {
+    return UsageError("--format: '" + *given[kFormatAt] + "' is not a format; expected " + kFormat.accepts);
   }
-
   options.units = Units::kGPa;
-  if (given[kUnitsAt] != nullptr) {
-    const std::string& u = *given[kUnitsAt];
-    if (u == "GPa") {
-      options.units = Units::kGPa;
-    } else if (u == "MPa") {
-      options.units = Units::kMPa;
-    } else if (u == "Pa") {
-      options.units = Units::kPa;
-    } else {
-      return UsageError("--units: '" + u + "' is not a unit; expected " + kUnits.accepts);
-    }
+  if (given[kUnitsAt] != nullptr && !Choose(*given[kUnitsAt], kUnitNames, options.units)) {
+    return UsageError("--units: '" + *given[kUnitsAt] + "' is not a unit; expected " + kUnits.accepts);
   }
 
   if (given[kPlotAt] != nullptr) {

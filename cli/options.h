@@ -46,5 +46,8 @@ enum class ParseOutcome { kRun, kDone, kUsageError };
 // standard error (kUsageError).
 ParseOutcome ParseOptions(int argc, const char* const* argv, Options& options);
 
+// The name of a unit, as --units takes it.
+const char* UnitName(Units units);
+
 // The text of --version.
 extern const char* const kVersionText;

@@ -90,15 +90,3 @@ Extended InUnits(Extended pascal, Units units) {
   }
   return pascal;
 }
-
-const char* UnitName(Units units) {
-  switch (units) {
-    case Units::kGPa:
-      return "GPa";
-    case Units::kMPa:
-      return "MPa";
-    case Units::kPa:
-      break;
-  }
-  return "Pa";
-}

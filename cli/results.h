@@ -49,4 +49,3 @@ void ComputeResults(const Options& options, CommandLineResults& results);
 
 // A modulus held in Pa in the units of the options.
 Extended InUnits(Extended pascal, Units units);
-const char* UnitName(Units units);

@@ -13,13 +13,16 @@ constexpr Extended kFourPi = 4.0L * kPi;
 constexpr Extended kEightPi = 8.0L * kPi;
 constexpr Extended kSixteenPi = 16.0L * kPi;
 
-}  // namespace
-
+// exp(ln(x) y), for x > 0.
 Extended Power(Extended x, Extended y) { return xm::Exp(xm::Log(x) * y); }
 
+// arctan(sqrt(1 - x x) / x), the arc cosine for 0 < x <= 1.
 Extended ArcCos(Extended x) { return xm::Atan(xm::Sqrt(1.0L - x * x) / x); }
 
+// ln(sqrt(x x - 1) + x), the inverse hyperbolic cosine for x >= 1.
 Extended ArcCosh(Extended x) { return xm::Log(xm::Sqrt(x * x - 1.0L) + x); }
+
+}  // namespace
 
 EshelbyIntegrals ShapeIntegrals(Extended s) {
   EshelbyIntegrals g{};

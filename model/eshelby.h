@@ -18,10 +18,3 @@ EshelbyIntegrals ShapeIntegrals(Extended s);
 // S for aspect ratio s and matrix Poisson ratio nu: the 3x3 normal block,
 // twice S2323, S3131 and S1212 on the shear diagonal, zero elsewhere.
 void EshelbyTensor(Extended s, Extended nu, Matrix6& S);
-
-// exp(ln(x) y), for x > 0.
-Extended Power(Extended x, Extended y);
-// arctan(sqrt(1 - x x) / x), the arc cosine for 0 < x <= 1.
-Extended ArcCos(Extended x);
-// ln(sqrt(x x - 1) + x), the inverse hyperbolic cosine for x >= 1.
-Extended ArcCosh(Extended x);

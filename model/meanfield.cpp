@@ -31,6 +31,44 @@ void LaterSteps(const M& P, const M& H, Extended vf, M& T, M& B, M& U, M& V, M& 
   MATADD(I, Y, Mf, -1);
 }
 
+// The seven constants from M, by four virtual tests: uniaxial stress along
+// axis 1 and along axis 3, shear in positions 4 and 6.
+template <class M>
+[[gnu::flatten]] void ConstantsOfFactor(const M& Mf, Extended num, Extended Em, Extended Gm, CompositeConstants& C) {
+  Vector6 v;
+  Vector6 e;
+
+  // The strains of the unreinforced matrix under a uniaxial stress Em along
+  // axis 1, then along axis 3.
+  v = Zero6;
+  v(1) = 1.0L;
+  v(2) = -num;
+  v(3) = -num;
+  MATVEC(Mf, v, e);
+  C.E1 = Em / e(1);
+  C.nu12 = (-e(2)) / e(1);
+  C.nu13 = (-e(3)) / e(1);
+
+  v = Zero6;
+  v(1) = -num;
+  v(2) = -num;
+  v(3) = 1.0L;
+  MATVEC(Mf, v, e);
+  C.E3 = Em / e(3);
+  C.nu31 = (-e(1)) / e(3);
+
+  // Unit engineering shear strains: the matrix under a shear stress Gm.
+  v = Zero6;
+  v(4) = 1.0L;
+  MATVEC(Mf, v, e);
+  C.G23 = Gm / e(4);
+
+  v = Zero6;
+  v(6) = 1.0L;
+  MATVEC(Mf, v, e);
+  C.G12 = Gm / e(6);
+}
+
 }  // namespace
 
 template <class M>
@@ -95,42 +133,6 @@ void CompositeStiffness(const Matrix6& Cm, const Matrix6& M, Matrix6& C) {
 }
 
 template <class M>
-[[gnu::flatten]] void ConstantsOfFactor(const M& Mf, Extended num, Extended Em, Extended Gm, CompositeConstants& C) {
-  Vector6 v;
-  Vector6 e;
-
-  // The strains of the unreinforced matrix under a uniaxial stress Em along
-  // axis 1, then along axis 3.
-  v = Zero6;
-  v(1) = 1.0L;
-  v(2) = -num;
-  v(3) = -num;
-  MATVEC(Mf, v, e);
-  C.E1 = Em / e(1);
-  C.nu12 = (-e(2)) / e(1);
-  C.nu13 = (-e(3)) / e(1);
-
-  v = Zero6;
-  v(1) = -num;
-  v(2) = -num;
-  v(3) = 1.0L;
-  MATVEC(Mf, v, e);
-  C.E3 = Em / e(3);
-  C.nu31 = (-e(1)) / e(3);
-
-  // Unit engineering shear strains: the matrix under a shear stress Gm.
-  v = Zero6;
-  v(4) = 1.0L;
-  MATVEC(Mf, v, e);
-  C.G23 = Gm / e(4);
-
-  v = Zero6;
-  v(6) = 1.0L;
-  MATVEC(Mf, v, e);
-  C.G12 = Gm / e(6);
-}
-
-template <class M>
 [[gnu::flatten]] void ElasticConstants(const MeanFieldBasis<M>& basis, Extended vf, Extended num, Extended Em, Extended Gm,
                       CompositeConstants& C) {
   M Mf;
@@ -164,7 +166,6 @@ void ElasticConstants(const Matrix6& Cf, const Matrix6& Cm, const Matrix6& S, Ex
   template void MeanFieldChain(const M&, const M&, const M&, Extended, MeanFieldSteps<M>&, M&);               \
   template void PrepareMeanField(const M&, const M&, const M&, MeanFieldBasis<M>&);                           \
   template void MeanFieldFactor(const MeanFieldBasis<M>&, Extended, M&);                                      \
-  template void ConstantsOfFactor(const M&, Extended, Extended, Extended, CompositeConstants&);               \
   template void ElasticConstants(const MeanFieldBasis<M>&, Extended, Extended, Extended, Extended, CompositeConstants&);
 MT_MEANFIELD_FORM(Matrix6)
 MT_MEANFIELD_FORM(BlockMatrix6)

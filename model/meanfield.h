@@ -46,11 +46,6 @@ void MeanFieldFactor(const MeanFieldBasis<M>& basis, Extended vf, M& Mf);
 // Of any three matrices: in the block form when all three have it.
 void MeanFieldFactor(const Matrix6& S, const Matrix6& Cf, const Matrix6& Cm, Extended vf, Matrix6& Mf);
 
-// The seven constants from M, by four virtual tests: uniaxial stress along
-// axis 1 and along axis 3, shear in positions 4 and 6.
-template <class M>
-void ConstantsOfFactor(const M& Mf, Extended num, Extended Em, Extended Gm, CompositeConstants& C);
-
 // The seven engineering constants of the composite at volume fraction vf.
 template <class M>
 void ElasticConstants(const MeanFieldBasis<M>& basis, Extended vf, Extended num, Extended Em, Extended Gm,
