@@ -140,8 +140,10 @@ template <class M>
   ConstantsOfFactor(Mf, num, Em, Gm, C);
 }
 
-[[gnu::flatten]] void ElasticConstants(const SharedSteps& shared, Extended vf, Extended num, Extended Em,
-                                       Extended Gm, CompositeConstants& C, Matrix6* M) {
+// Not flattened itself: the step of each form stays in a function of its
+// own, and a run of the block form touches only that code.
+void ElasticConstants(const SharedSteps& shared, Extended vf, Extended num, Extended Em, Extended Gm,
+                      CompositeConstants& C, Matrix6* M) {
   if (shared.block) {
     BlockMatrix6 factor;
     MeanFieldFactor(shared.block_basis, vf, factor);
