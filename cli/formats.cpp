@@ -16,11 +16,6 @@ namespace {
 
 using Json = nlohmann::ordered_json;
 
-std::string Shortest(Extended x) {
-  char text[kShortestSize];
-  return std::string(text, ShortestText(x, text));
-}
-
 void Put(const std::string& text) { rt::Write(text); }
 
 void WriteTable(const Options& o, const CommandLineResults& r) {

@@ -141,20 +141,16 @@ bool Numbers(const OptionSpec& o, const std::string& text, int most, Extended* v
 
 // E,NU of a phase.
 bool Phase(const OptionSpec& o, const std::string& text, bool zero_allowed, PhaseInput& phase, ParseOutcome& outcome) {
-  const std::size_t comma = text.find(',');
-  if (comma == std::string::npos || text.find(',', comma + 1) != std::string::npos) {
+  Extended values[2];
+  int count;
+  if (!Numbers(o, text, 2, values, count, outcome)) return false;
+  if (count != 2) {
     outcome = UsageError(std::string(o.name) + ": '" + text + "' is not two numbers; expected " + o.accepts);
     return false;
   }
+  phase = {values[0], values[1]};
+  const std::size_t comma = text.find(',');
   const std::string_view e(text.data(), comma), nu(text.data() + comma + 1, text.size() - comma - 1);
-  if (!Real(e, phase.E)) {
-    outcome = NotANumber(o, e);
-    return false;
-  }
-  if (!Real(nu, phase.nu)) {
-    outcome = NotANumber(o, nu);
-    return false;
-  }
   if (!(zero_allowed ? ReinforcementModulusInRange(phase.E) : MatrixModulusInRange(phase.E))) {
     outcome = OutOfRange(o, e);
     return false;
@@ -169,15 +165,14 @@ bool Phase(const OptionSpec& o, const std::string& text, bool zero_allowed, Phas
 // A as CheckOrientation takes it.
 bool Orientation(const std::string& text, Options& options, ParseOutcome& outcome) {
   const OrientationCheck check = CheckOrientation(options.orientation);
-  char shown[kShortestSize];
   if (!check.trace_in_range) {
-    outcome = UsageError("--orientation: '" + text + "' has the trace " +
-                         std::string(shown, ShortestText(check.trace, shown)) + "; expected " + kOrientation.accepts);
+    outcome = UsageError("--orientation: '" + text + "' has the trace " + Shortest(check.trace) + "; expected " +
+                         kOrientation.accepts);
     return false;
   }
   if (!check.semi_definite) {
     outcome = UsageError("--orientation: '" + text + "' is not positive semi-definite, its least eigenvalue is " +
-                         std::string(shown, ShortestText(check.least_eigenvalue, shown)) + "; expected " +
+                         Shortest(check.least_eigenvalue) + "; expected " +
                          kOrientation.accepts);
     return false;
   }

@@ -20,11 +20,6 @@ extern char** environ;
 
 namespace {
 
-std::string Shortest(Extended x) {
-  char text[kShortestSize];
-  return std::string(text, ShortestText(x, text));
-}
-
 // The first executable gnuplot on the PATH.
 std::string FindGnuplot() {
   const char* path = std::getenv("PATH");

@@ -3,20 +3,12 @@
 #include "model/bounds.h"
 #include "model/eshelby.h"
 #include "model/meanfield.h"
-#include "model/stiffness.h"
 #include "output/results.h"
 
 void ComputeResults(const Options& options, CommandLineResults& r) {
   ModelParameters& p = r.parameters;
-  // As the questions set them: the moduli scaled as soon as they are read,
-  // the stiffness of the matrix, then of the reinforcement.
-  p.Em = options.matrix.E * kGiga;
-  p.num = options.matrix.nu;
-  r.Ef = options.reinforcement.E * kGiga;
   r.nuf = options.reinforcement.nu;
-  IsotropicStiffness(p.Em, p.num, p.Cm, p.Gm);
-  Extended Gf;
-  IsotropicStiffness(r.Ef, r.nuf, p.Cf, Gf);
+  SetPhases(options.matrix.E, options.matrix.nu, options.reinforcement.E, r.nuf, p, r.Ef);
   p.aspect = options.aspect;
   p.fmax = options.sweep ? options.fmax : options.vf;
   p.nvf = options.sweep ? options.steps : 0;

@@ -8,7 +8,7 @@
 #include "model/meanfield.h"
 #include "model/orientation.h"
 #include "model/ranges.h"
-#include "model/stiffness.h"
+#include "model/sweep.h"
 #include "output/results.h"
 #include "runtime/x87.h"
 
@@ -67,23 +67,24 @@ Matrix ToArray(const Matrix6& m, bool modulus) {
   return a;
 }
 
-// The run's computation: the phases as the program reads them (moduli
-// scaled to Pa as soon as they are read), S, the steps shared by every
-// volume fraction, and the one step; the aligned stiffness in Pa.
+// The run's computation, as the command line makes it for one volume
+// fraction: the phases, S, the sweep of that one step, and the aligned
+// stiffness Cm M^-1 in Pa.
 void AlignedComposite(Isotropic matrix, Isotropic reinforcement, long double aspect, long double vf,
                       CompositeConstants& c, Matrix6& stiffness) {
-  const Extended Em = matrix.E * kGiga, num = matrix.nu;
-  const Extended Ef = reinforcement.E * kGiga, nuf = reinforcement.nu;
-  Matrix6 Cm, Cf, S;
-  Extended Gm, Gf;
-  IsotropicStiffness(Em, num, Cm, Gm);
-  IsotropicStiffness(Ef, nuf, Cf, Gf);
-  EshelbyTensor(aspect, num, S);
-  SharedSteps shared;
-  PrepareSharedSteps(S, Cf, Cm, shared);
+  ModelParameters p{};
+  Extended Ef;
+  SetPhases(matrix.E, matrix.nu, reinforcement.E, reinforcement.nu, p, Ef);
+  Matrix6 S;
+  EshelbyTensor(aspect, p.num, S);
+  VolumeFractions fractions;
+  fractions.count = 1;
+  fractions.vf[0] = vf;
+  PropertyTables tables;
+  Extended last;
   Matrix6 M;
-  ElasticConstants(shared, vf, num, Em, Gm, c, &M);
-  CompositeStiffness(Cm, M, stiffness);
+  SweepSteps(p, S, fractions, last, c, tables, &M);
+  CompositeStiffness(p.Cm, M, stiffness);
 }
 
 }  // namespace

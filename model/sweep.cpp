@@ -1,6 +1,16 @@
 #include "model/sweep.h"
 
 #include "model/meanfield.h"
+#include "model/stiffness.h"
+
+void SetPhases(Extended Em_GPa, Extended num, Extended Ef_GPa, Extended nuf, ModelParameters& p, Extended& Ef) {
+  p.Em = Em_GPa * kGiga;
+  p.num = num;
+  Ef = Ef_GPa * kGiga;
+  IsotropicStiffness(p.Em, p.num, p.Cm, p.Gm);
+  Extended Gf;
+  IsotropicStiffness(Ef, nuf, p.Cf, Gf);
+}
 
 Extended VolumeFraction(std::int16_t i, Extended fmax, std::int16_t nvf) {
   if (nvf == 0) return 0.0L;

@@ -33,6 +33,11 @@ struct ModelParameters {
   Matrix6 Cf;        // reinforcement stiffness, Pa
 };
 
+// The phases of a run from moduli in GPa, as the questions set them: each
+// modulus scaled to Pa as it is read, then the stiffness of the matrix, then
+// of the reinforcement. Ef is the reinforcement's modulus in Pa.
+void SetPhases(Extended Em_GPa, Extended num, Extended Ef_GPa, Extended nuf, ModelParameters& p, Extended& Ef);
+
 // The volume fractions of the steps of a run, in order.
 struct VolumeFractions {
   int count;

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstddef>
+#include <string>
 
 #include "runtime/extended.h"
 
@@ -12,3 +13,5 @@ constexpr std::size_t kShortestSize = 32;
 // length. Beyond the double range the nearest double is an infinity,
 // written "inf" or "-inf".
 std::size_t ShortestText(Extended x, char (&out)[kShortestSize]);
+// The same text as a string.
+std::string Shortest(Extended x);
