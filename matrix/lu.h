@@ -4,10 +4,12 @@
 // order 6).
 #pragma once
 
+#include <cfloat>
 #include <cmath>
 #include <cstdint>
 
 #include "matrix/matrix6.h"
+#include "runtime/x87.h"
 
 // The row interchanges of one decomposition, indices 1..6: entry j is the
 // row that was exchanged with row j at step j.
@@ -61,13 +63,57 @@ void MATINV(const M& A, std::int16_t n, M& Y);
 //   starts from 1, +0 or a sum of those, never from -0, and x - y is -0
 //   only when x is -0: leaving those products out changes nothing.
 // - The operations left out are products with a zero factor and sums with
-//   a zero term; none can fault, so a run that stops on a fault stops on
-//   the same operation, with the same number.
+//   a zero term; none can fault.
+// - Operations that the form computes but nothing reads would be dropped
+//   by an optimising compiler, and with them their faults, so that a
+//   Release build would go on where the full form and a Debug build stop.
+//   They are kept where they can fault: the reciprocals (Reciprocal) and
+//   the weight of a sole pivot candidate (below). So a run that stops on a
+//   fault stops on the same operation, with the same number, in every
+//   build and either form. After the scale pass every fault of the
+//   inversion is an overflow (the zero pivots are TinyPivot by then), so
+//   the order in which the compiler schedules those does not change the
+//   number.
 
 namespace lu_internal {
 
 // The zero-row action, if one is set.
 void OnZeroRow();
+
+// 1 / x, made even where nothing reads it whenever it can fault. It faults
+// only for x zero (a division by zero) or of magnitude at most 2^-16384
+// (an overflow), both below the smallest normal number; for a normal x,
+// |1/x| <= 2^16382 and nothing can fault, so the division is left to the
+// compiler. The block form reads neither the scale factors of the shear
+// rows nor the reciprocals of pivots 3, 4 and 5, which have nothing below
+// them in the form; the full form reads them all.
+[[gnu::always_inline]] inline Extended Reciprocal(Extended x) {
+  if (!(std::fabs(x) >= LDBL_MIN)) {
+    const Extended r = 1.0L / x;
+    rt::Observe(r);
+    return r;
+  }
+  return 1.0L / x;
+}
+
+// Whether row i is the only candidate for the pivot of column j: then its
+// weight decides nothing, and the compiler would drop it.
+template <class M>
+constexpr bool SoleCandidate(int i, int j, int n) {
+  for (int k = j; k <= n && k <= 6; ++k) {
+    if (k != i && M::Holds(k, j)) return false;
+  }
+  return true;
+}
+
+// Whether the form holds no element of row i but the diagonal one.
+template <class M>
+constexpr bool DiagonalOnly(int i) {
+  for (int k = 1; k <= 6; ++k) {
+    if (k != i && M::Holds(i, k)) return false;
+  }
+  return true;
+}
 
 // The decomposition, inlined twice: with n = 6, the size of every call in
 // this program, every loop has a fixed count and is unrolled, so that the
@@ -85,7 +131,7 @@ template <class M>
       if (a > big) big = a;
     }
     if (big == 0.0L) OnZeroRow();
-    scale[i - 1] = 1.0L / big;
+    scale[i - 1] = Reciprocal(big);
   }
 
 #pragma GCC unroll 6
@@ -114,6 +160,12 @@ template <class M>
       }
       F(i, j) = sigma;
       const Extended weight = std::fabs(sigma) * scale[i - 1];
+      // Elimination can make |sigma| far larger than the row's largest
+      // element, and the weight overflow: a sole candidate's weight is
+      // observed, but in a row that holds only its diagonal element (a
+      // shear row of the block form), where nothing has been subtracted
+      // from it and the weight is |F(i, i)| / |F(i, i)|, which cannot.
+      if (SoleCandidate<M>(i, j, n) && !DiagonalOnly<M>(i)) rt::Observe(weight);
       if (weight > big) {
         big = weight;
         p = i;
@@ -135,7 +187,7 @@ template <class M>
 
     if (j < n) {
       if (F(j, j) == 0.0L) F(j, j) = TinyPivot;
-      const Extended r = 1.0L / F(j, j);
+      const Extended r = Reciprocal(F(j, j));
 #pragma GCC unroll 6
       for (int i = j + 1; i <= n && i <= 6; ++i) {
         if (M::Holds(i, j)) F(i, j) = F(i, j) * r;

@@ -1,5 +1,6 @@
 #include "model/eshelby.h"
 
+#include "runtime/x87.h"
 #include "runtime/xmath.h"
 
 namespace {
@@ -42,7 +43,10 @@ EshelbyIntegrals ShapeIntegrals(Extended s) {
     II[1][2] = kPi / (a[1] * a[1]) - II[1][3] / 4.0L;
     II[1][1] = II[1][2];
     II[2][2] = II[1][2];
-    II[3][3] = (kFourPi / (a[3] * a[3]) - 2.0L * II[1][3]) / 3.0L;
+    // s s leaves the normal range for s below about 1e-2466: this
+    // division then overflows or divides by zero, but only after the arc
+    // cosine of a subnormal s, which overflows first.
+    II[3][3] = (kFourPi / rt::After(a[3] * a[3], II[1][3]) - 2.0L * II[1][3]) / 3.0L;
   }
   if (s > 1.0L) {
     a[1] = 1.0L;
@@ -92,12 +96,20 @@ void EshelbyTensor(Extended s, Extended nu, Matrix6& S) {
   const Extended kappa = 1.0L - nu * 2.0L;
   const Extended d8 = (1.0L - nu) * kEightPi;
   const Extended d16 = (1.0L - nu) * kSixteenPi;
+  // At nu = 1 every entry divides by zero, and one whose numerator is 0 is
+  // 0/0: each entry is formed after the one before it, so that the first
+  // entry's fault is the one met in every build.
+  Extended last = 0.0L;
+  auto entry = [&last](Extended numerator, Extended denominator) {
+    last = rt::After(numerator, last) / denominator;
+    return last;
+  };
   for (int i = 1; i <= 3; ++i) {
     const int v = i % 3 + 1;
     const int w = v % 3 + 1;
-    S(i, i) = ((a[i] * 3.0L) * a[i] * II[i][i] + kappa * I[i]) / d8;
-    S(i, v) = (a[v] * a[v] * II[i][v] - kappa * I[i]) / d8;
-    S(i, w) = (a[w] * a[w] * II[i][w] - kappa * I[i]) / d8;
-    S(i + 3, i + 3) = (((a[v] * a[v] + a[w] * a[w]) * II[v][w] + kappa * (I[v] + I[w])) * 2.0L) / d16;
+    S(i, i) = entry((a[i] * 3.0L) * a[i] * II[i][i] + kappa * I[i], d8);
+    S(i, v) = entry(a[v] * a[v] * II[i][v] - kappa * I[i], d8);
+    S(i, w) = entry(a[w] * a[w] * II[i][w] - kappa * I[i], d8);
+    S(i + 3, i + 3) = entry(((a[v] * a[v] + a[w] * a[w]) * II[v][w] + kappa * (I[v] + I[w])) * 2.0L, d16);
   }
 }

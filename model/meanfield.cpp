@@ -2,6 +2,7 @@
 
 #include "matrix/lu.h"
 #include "matrix/matrix.h"
+#include "runtime/x87.h"
 
 namespace {
 
@@ -31,8 +32,27 @@ void LaterSteps(const M& P, const M& H, Extended vf, M& T, M& B, M& U, M& V, M& 
   MATADD(I, Y, Mf, -1);
 }
 
+// n / d, formed after `last`, which it then replaces.
+Extended Quotient(Extended n, Extended d, Extended& last) {
+  last = rt::After(n, last) / d;
+  return last;
+}
+
 // The seven constants from M, by four virtual tests: uniaxial stress along
 // axis 1 and along axis 3, shear in positions 4 and 6.
+//
+// The faults come in the order written in every build. A quotient can
+// divide by zero, be 0/0 or overflow; a response can only overflow, in a
+// product with -num (the products with 1 are exact and the compiler drops
+// them, the products with 0 cannot fault). So each quotient is formed
+// after the one before it, and the axial response, the one whose products
+// with -num follow quotients, takes -num after the last of them. The
+// second element of the axial response is read by no test; it is
+// observed. Of the other elements that no test reads, those of the
+// uniaxial tests at 4 to 6 and of the shear tests outside their position
+// are products with 0, and element 5 of a shear response repeats element
+// 4 bit for bit: S, Cm and Cf hold the same values at (4, 4) and (5, 5),
+// so every step of the chain does, and row 4 comes before row 5 in each.
 template <class M>
 [[gnu::flatten]] void ConstantsOfFactor(const M& Mf, Extended num, Extended Em, Extended Gm, CompositeConstants& C) {
   Vector6 v;
@@ -45,28 +65,29 @@ template <class M>
   v(2) = -num;
   v(3) = -num;
   MATVEC(Mf, v, e);
-  C.E1 = Em / e(1);
-  C.nu12 = (-e(2)) / e(1);
-  C.nu13 = (-e(3)) / e(1);
+  Extended last = C.E1 = Em / e(1);
+  C.nu12 = Quotient(-e(2), e(1), last);
+  C.nu13 = Quotient(-e(3), e(1), last);
 
   v = Zero6;
-  v(1) = -num;
-  v(2) = -num;
+  v(1) = -rt::After(num, last);
+  v(2) = v(1);
   v(3) = 1.0L;
   MATVEC(Mf, v, e);
-  C.E3 = Em / e(3);
-  C.nu31 = (-e(1)) / e(3);
+  rt::Observe(e(2));
+  C.E3 = Quotient(Em, e(3), last);
+  C.nu31 = Quotient(-e(1), e(3), last);
 
   // Unit engineering shear strains: the matrix under a shear stress Gm.
   v = Zero6;
   v(4) = 1.0L;
   MATVEC(Mf, v, e);
-  C.G23 = Gm / e(4);
+  C.G23 = Quotient(Gm, e(4), last);
 
   v = Zero6;
   v(6) = 1.0L;
   MATVEC(Mf, v, e);
-  C.G12 = Gm / e(6);
+  C.G12 = Quotient(Gm, e(6), last);
 }
 
 }  // namespace

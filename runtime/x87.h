@@ -43,4 +43,22 @@ class QuietFloatingPoint {
 // double range it is an infinity, with no stop.
 double NearestDouble(long double x);
 
+// Makes x a value the program uses, so that the operations that form it
+// are carried out in every build even where nothing reads the result. The
+// arithmetic faults of a run stop it: an operation that nothing reads but
+// that can fault must still be made, or an optimised build would go on
+// where an unoptimised one stops. x stays in an x87 register: this costs
+// no instruction beyond the operations themselves.
+inline void Observe(long double x) { __asm__ volatile("" : : "f"(x)); }
+
+// x, as a value that the compiler can only have once y is formed: what is
+// computed from the result comes after what forms y, in every build. Of
+// two operations that do not depend on each other a compiler may make
+// either first, and when both fault, the first fault, and so the number
+// the run stops with, would depend on the build.
+inline long double After(long double x, long double y) {
+  __asm__("" : "+t"(x) : "u"(y));
+  return x;
+}
+
 }  // namespace rt

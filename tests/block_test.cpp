@@ -2,8 +2,13 @@
 // scaling, LU decomposition and inverse, and the whole mean-field chain.
 #include <gtest/gtest.h>
 
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <array>
 #include <cmath>
+#include <cstring>
+#include <functional>
 #include <ostream>
 #include <string>
 
@@ -12,6 +17,7 @@
 #include "model/eshelby.h"
 #include "model/meanfield.h"
 #include "model/stiffness.h"
+#include "runtime/runerror.h"
 
 namespace {
 
@@ -237,5 +243,133 @@ TEST(BlockChain, MatricesWithoutTheFormTakeTheFullPath) {
   for (int k = 0; k < 36; ++k) EXPECT_TRUE(SameBits(M.e[k], chain.e[k])) << k;
   EXPECT_NE(M(1, 4), 0.0L);
 }
+
+// Singular and near-singular chains, run with the run's floating-point
+// stop as the program runs them: both forms stop with the same number
+// after the same pauses, or give the same bits. An optimising compiler
+// drops what the block form does not read; a fault there must stay.
+struct Chain {
+  Matrix6 S, Cf, Cm;
+  long double vf, num, Em, Gm;
+};
+
+Chain Physical(long double Em, long double num, long double Ef, long double nuf, long double aspect, long double vf) {
+  Chain c;
+  long double Gf;
+  IsotropicStiffness(Em, num, c.Cm, c.Gm);
+  IsotropicStiffness(Ef, nuf, c.Cf, Gf);
+  EshelbyTensor(aspect, num, c.S);
+  c.vf = vf;
+  c.num = num;
+  c.Em = Em;
+  return c;
+}
+
+Matrix6 Diagonal(long double d, int k, long double dk) {
+  Matrix6 m{};
+  for (int i = 1; i <= 6; ++i) m(i, i) = i == k ? dk : d;
+  return m;
+}
+
+// With S = I the matrix inverted first is Cf itself: row k of it zero.
+Chain ZeroRowOfFirstInverse(int k) {
+  Matrix6 S = Ident;
+  return {S, Diagonal(2, k, 0), Diagonal(1, 0, 0), 0.5L, 0.25L, 1, 1};
+}
+
+// With S = 2 I, Cm = -1.5 and Cf = -0.5 at (k, k), and vf = 0.5, T is 1
+// there and I - B has row k zero: the second inverse.
+Chain ZeroRowOfSecondInverse(int k) {
+  Matrix6 S = Diagonal(2, 0, 0);
+  return {S, Diagonal(1, k, -0.5L), Diagonal(1, k, -1.5L), 0.5L, 0.25L, 1, 1};
+}
+
+struct FaultCase {
+  const char* name;
+  std::function<Chain()> chain;
+  int expected_stop;  // the stop both forms must agree on; 0 for none
+};
+
+void PrintTo(const FaultCase& c, std::ostream* os) { *os << c.name; }
+
+// The outcome of the chain in a child process: its exit code, and what it
+// wrote: a P for each zero-row pause, then the bits of the seven constants.
+int g_outcome_fd = -1;
+
+void NotePause() {
+  const ssize_t ignored = write(g_outcome_fd, "P", 1);
+  (void)ignored;
+}
+
+void SilentStop(const rt::StopReport&) {}
+
+template <class M>
+std::pair<int, std::string> Outcome(const Chain& c) {
+  int channel[2];
+  if (pipe(channel) != 0) return {-1, "pipe"};
+  const pid_t pid = fork();
+  if (pid == 0) {
+    close(channel[0]);
+    g_outcome_fd = channel[1];
+    rt::InstallRunTime();
+    rt::SetStopReporter(SilentStop);
+    SetZeroRowAction(NotePause);
+    MeanFieldBasis<M> basis;
+    PrepareMeanField(Shaped<M>(c.S), Shaped<M>(c.Cf), Shaped<M>(c.Cm), basis);
+    CompositeConstants constants;
+    ElasticConstants(basis, c.vf, c.num, c.Em, c.Gm, constants);
+    const ssize_t ignored = write(channel[1], &constants, sizeof constants);
+    (void)ignored;
+    _exit(0);
+  }
+  close(channel[1]);
+  std::string written;
+  char buffer[256];
+  for (ssize_t n; (n = read(channel[0], buffer, sizeof buffer)) > 0;) written.append(buffer, static_cast<std::size_t>(n));
+  close(channel[0]);
+  int status = 0;
+  waitpid(pid, &status, 0);
+  return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, written};
+}
+
+class FaultingChain : public ::testing::TestWithParam<FaultCase> {};
+
+TEST_P(FaultingChain, StopsAsTheFullFormDoes) {
+  const Chain c = GetParam().chain();
+  ASSERT_TRUE(BlockFormHolds(c.S, c.Cf, c.Cm));
+  const auto full = Outcome<Matrix6>(c);
+  const auto block = Outcome<BlockMatrix6>(c);
+  EXPECT_EQ(full.first, GetParam().expected_stop);
+  EXPECT_EQ(block.first, full.first);
+  // The pauses, and the bits of the constants where there is no stop.
+  EXPECT_EQ(block.second, full.second);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, FaultingChain,
+    ::testing::Values(
+        // Pores in flat spheroids in a matrix of Poisson ratio 0: a shear row
+        // of the first inverse is zero.
+        FaultCase{"flat_pores_poisson_0", [] { return Physical(70e9L, 0, 0, 0.2L, 1e-20L, 0.1L); }, 200},
+        FaultCase{"flat_pores", [] { return Physical(70e9L, 0.3L, 0, 0.2L, 1e-30L, 0.3L); }, 200},
+        FaultCase{"needle_pores_poisson_0", [] { return Physical(70e9L, 0, 0, 0, 1e6L, 0.5L); }, 0},
+        FaultCase{"flat_stiff_spheroids", [] { return Physical(70e9L, 0.3L, 400e9L, 0.2L, 1e-30L, 0.3L); }, 0},
+        FaultCase{"needles", [] { return Physical(70e9L, 0.33L, 400e9L, 0.2L, 1e300L, 0.4L); }, 0},
+        FaultCase{"zero_moduli", [] { return Physical(0, 0.3L, 0, 0.3L, 5, 0.5L); }, 200},
+        FaultCase{"zero_matrix", [] { return Physical(0, 0.3L, 400e9L, 0.2L, 5, 0.5L); }, 0},
+        FaultCase{"huge_moduli", [] { return Physical(1e4931L, 0.3L, 1e4930L, 0.2L, 5, 0.5L); }, 0},
+        FaultCase{"subnormal_modulus", [] { return Physical(70e9L, 0.3L, 1e-4940L, 0.2L, 1e-20L, 0.5L); }, 205},
+        FaultCase{"first_inverse_row_1", [] { return ZeroRowOfFirstInverse(1); }, 200},
+        FaultCase{"first_inverse_row_3", [] { return ZeroRowOfFirstInverse(3); }, 200},
+        FaultCase{"first_inverse_row_4", [] { return ZeroRowOfFirstInverse(4); }, 200},
+        FaultCase{"first_inverse_row_5", [] { return ZeroRowOfFirstInverse(5); }, 200},
+        FaultCase{"first_inverse_row_6", [] { return ZeroRowOfFirstInverse(6); }, 200},
+        FaultCase{"second_inverse_row_2", [] { return ZeroRowOfSecondInverse(2); }, 200},
+        FaultCase{"second_inverse_row_4", [] { return ZeroRowOfSecondInverse(4); }, 200},
+        FaultCase{"second_inverse_row_5", [] { return ZeroRowOfSecondInverse(5); }, 200},
+        FaultCase{"second_inverse_row_6", [] { return ZeroRowOfSecondInverse(6); }, 200},
+        // A subnormal pivot of a shear row: its reciprocal overflows.
+        FaultCase{"subnormal_shear_pivot", [] { return Chain{Ident, Diagonal(2, 5, 1e-4940L), Diagonal(1, 0, 0), 0.5L, 0.25L, 1, 1}; }, 205}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
