@@ -8,6 +8,7 @@
 #include "cli/plot.h"
 #include "cli/results.h"
 #include "output/results.h"
+#include "output/shortest.h"
 #include "runtime/runerror.h"
 #include "runtime/stream.h"
 
@@ -46,6 +47,22 @@ void ReportOnStandardError(const rt::StopReport& report) {
   }
 }
 
+std::string InputsText(const Options& o) {
+  return "matrix E = " + Shortest(o.matrix.E) + " GPa, nu = " + Shortest(o.matrix.nu) + "; reinforcement E = " +
+         Shortest(o.reinforcement.E) + " GPa, nu = " + Shortest(o.reinforcement.nu) + "; aspect ratio " +
+         Shortest(o.aspect);
+}
+
+// Why the results are refused: the value that rounding moves most, and by
+// how much.
+std::string InaccuracyMessage(const Options& o, const AccuracyMeter::Worst& w, const VolumeFractions& fractions) {
+  std::string what = w.name;
+  if (w.row != 0) what += "[" + std::to_string(w.row) + "][" + std::to_string(w.column) + "]";
+  if (w.where >= 0) what += " at vf " + Shortest(fractions.vf[w.where]);
+  return "these inputs are beyond what the model computes to 1e-9: rounding moves " + what + " by " +
+         Shortest(w.relative_spread) + " of its value (" + InputsText(o) + ")";
+}
+
 // The results: everything lives for the whole run.
 CommandLineResults results;
 
@@ -65,12 +82,16 @@ int RunCommandLine(int argc, const char* const* argv) {
   }
 
   ComputeResults(options, results);
+  if (!results.accuracy.Holds()) {
+    ErrorLine(InaccuracyMessage(options, results.accuracy.WorstValue(), results.fractions));
+    return 2;
+  }
   if (options.files) {
     static ResultFiles files;
     Extended vf;
     CreateResultFiles(options.prefix, files);
     WriteHeaders(files);
-    WriteResults(files, results.estimate, results.fractions, vf);
+    WriteResults(files, results.tables, results.fractions, vf);
   }
   int code = 0;
   if (!options.plot.empty()) {

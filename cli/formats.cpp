@@ -135,14 +135,14 @@ void WriteJson(const Options& o, const CommandLineResults& r) {
   doc["axes"] = std::string(o.oriented ? "the axes of A; the Eshelby tensor's axis 3 is the axis of a spheroid"
                                          : "axis 3 is the axis of the spheroids") +
                 "; matrices in contracted notation, order 11, 22, 33, 23, 13, 12, with engineering shear strains";
-  doc["eshelby"] = Rows(r.S, false, o.units);
+  doc["eshelby"] = Rows(r.composite.S, false, o.units);
   Json results = Json::array();
   const std::vector<Column> columns = Columns(o, r);
   for (int i = 0; i < r.fractions.count; ++i) {
     Json entry;
     entry["vf"] = Number(r.fractions.vf[i]);
     for (const Column& c : columns) entry[c.name] = Number(Value(c, i, o.units));
-    entry["stiffness"] = Rows(o.oriented ? r.oriented_stiffness[i] : r.stiffness[i], true, o.units);
+    entry["stiffness"] = Rows(o.oriented ? r.at[i].oriented_stiffness : r.at[i].stiffness, true, o.units);
     results.push_back(entry);
   }
   doc["results"] = results;
@@ -186,10 +186,10 @@ void WriteAbaqus(const Options& o, const CommandLineResults& r) {
     // E1, E2, E3, nu12, nu13, nu23, G12, G13, then G23.
     std::vector<Extended> v;
     if (o.oriented) {
-      const OrthotropicConstants& c = r.oriented[i];
+      const OrthotropicConstants& c = r.at[i].oriented;
       v = {c.E1, c.E2, c.E3, c.nu12, c.nu13, c.nu23, c.G12, c.G13, c.G23};
     } else {
-      const PropertyTables& t = r.estimate;
+      const PropertyTables& t = r.tables;
       v = {t.Eax[i], t.Etr[i], t.Etr[i], t.nuaxtr[i], t.nuaxtr[i], t.nutrtr[i], t.Gaxtr[i], t.Gaxtr[i], t.Gtrtr[i]};
     }
     const bool modulus[9] = {true, true, true, false, false, false, true, true, true};

@@ -1,41 +1,32 @@
 #include "cli/results.h"
 
-#include "model/bounds.h"
-#include "model/eshelby.h"
-#include "model/meanfield.h"
 #include "output/results.h"
 
-void ComputeResults(const Options& options, CommandLineResults& r) {
-  ModelParameters& p = r.parameters;
-  r.nuf = options.reinforcement.nu;
-  SetPhases(options.matrix.E, options.matrix.nu, options.reinforcement.E, r.nuf, p, r.Ef);
-  p.aspect = options.aspect;
-  p.fmax = options.sweep ? options.fmax : options.vf;
-  p.nvf = options.sweep ? options.steps : 0;
+bool ShowsBounds(const Options& o) {
+  return !o.oriented && (!o.plot.empty() || o.format == Format::kTable || o.format == Format::kCsv ||
+                         o.format == Format::kJson);
+}
 
-  EshelbyTensor(p.aspect, p.num, r.S);
+void ComputeResults(const Options& options, CommandLineResults& r) {
+  CompositeInput& in = r.input;
+  in = {options.matrix.E, options.matrix.nu, options.reinforcement.E, options.reinforcement.nu, options.aspect,
+        options.oriented, options.A, options.closure};
+  PrepareComposite(in, r.composite);
   if (options.sweep) {
-    SweepFractions(p.fmax, p.nvf, r.fractions);
+    SweepFractions(options.fmax, options.steps, r.fractions);
   } else {
     r.fractions.count = 1;
     r.fractions.vf[0] = options.vf;
   }
-  SweepSteps(p, r.S, r.fractions, r.vf, r.last, r.estimate, r.factors);
+  const bool bounds = ShowsBounds(options);
   for (int i = 0; i < r.fractions.count; ++i) {
-    const Extended vf = r.fractions.vf[i];
-    CompositeStiffness(p.Cm, r.factors[i], r.stiffness[i]);
-    CompositeConstants bound;
-    VoigtBound(p.Em, p.num, r.Ef, r.nuf, vf, bound);
-    StoreStep(bound, i, r.voigt);
-    ReussBound(p.Em, p.num, r.Ef, r.nuf, vf, bound);
-    StoreStep(bound, i, r.reuss);
+    ComputeFraction(in, r.composite, r.fractions.vf[i], bounds, r.at[i]);
+    StoreStep(r.at[i].aligned, i, r.tables);
+    StoreStep(r.at[i].voigt, i, r.voigt);
+    StoreStep(r.at[i].reuss, i, r.reuss);
   }
-  if (!options.oriented) return;
-  r.A4 = ClosureOf(options.A, options.closure);
-  for (int i = 0; i < r.fractions.count; ++i) {
-    OrientationAverage(r.stiffness[i], options.A, r.A4, r.oriented_stiffness[i]);
-    ConstantsOfStiffness(r.oriented_stiffness[i], r.oriented[i]);
-  }
+  const ShownResults shown{true, options.format == Format::kJson, bounds, options.format == Format::kJson};
+  MeasureAccuracy(in, r.composite, r.fractions.vf.e, r.at, r.fractions.count, shown, r.accuracy);
 }
 
 std::vector<Column> Columns(const Options& o, const CommandLineResults& r) {
@@ -48,17 +39,18 @@ std::vector<Column> Columns(const Options& o, const CommandLineResults& r) {
                                                            {"nu21", &C::nu21}, {"nu23", &C::nu23},
                                                            {"nu31", &C::nu31}, {"nu32", &C::nu32}};
     for (const auto& [name, field] : moduli) {
-      columns.push_back({name, true, [&r, field = field](int i) { return r.oriented[i].*field; }});
+      columns.push_back({name, true, [&r, field = field](int i) { return r.at[i].oriented.*field; }});
     }
     for (const auto& [name, field] : ratios) {
-      columns.push_back({name, false, [&r, field = field](int i) { return r.oriented[i].*field; }});
+      columns.push_back({name, false, [&r, field = field](int i) { return r.at[i].oriented.*field; }});
     }
     return columns;
   }
   auto of = [](const PropertyTables& t, const ResultColumn& c) {
     return [&t, &c](int i) { return (t.*c.table)[i]; };
   };
-  for (const ResultColumn& c : kResultColumns) columns.push_back({c.name, c.modulus, of(r.estimate, c)});
+  for (const ResultColumn& c : kResultColumns) columns.push_back({c.name, c.modulus, of(r.tables, c)});
+  if (!ShowsBounds(o)) return columns;
   for (const ResultColumn& c : kResultColumns) {
     columns.push_back({std::string(c.name) + "_voigt", c.modulus, of(r.voigt, c)});
     columns.push_back({std::string(c.name) + "_reuss", c.modulus, of(r.reuss, c)});

@@ -7,25 +7,18 @@
 #include <vector>
 
 #include "cli/options.h"
-#include "matrix/matrix6.h"
-#include "model/orientation.h"
+#include "model/composite.h"
 #include "model/sweep.h"
 
 struct CommandLineResults {
-  ModelParameters parameters;  // as the questions would set them, moduli in Pa
-  Extended Ef, nuf;            // the reinforcement, Pa
-  Matrix6 S;
+  CompositeInput input;
+  Composite composite;  // moduli in Pa
   VolumeFractions fractions;
-  Extended vf;
-  CompositeConstants last;
-  PropertyTables estimate, voigt, reuss;  // the seven constants, moduli in Pa
-  Matrix6 factors[kMaxSteps + 1];
-  Matrix6 stiffness[kMaxSteps + 1];  // Pa
-  // With an orientation tensor: its closure, and the averaged stiffness
-  // (Pa) and its constants, in the axes of A.
-  Tensor4 A4;
-  Matrix6 oriented_stiffness[kMaxSteps + 1];
-  OrthotropicConstants oriented[kMaxSteps + 1];
+  FractionResults at[kMaxSteps + 1];
+  // The seven constants of each volume fraction as the result files take
+  // them, and those of the bounds.
+  PropertyTables tables, voigt, reuss;
+  AccuracyMeter accuracy;
 };
 
 // A column of the output: a constant of the estimate or of a bound, or of
@@ -43,8 +36,11 @@ std::vector<Column> Columns(const Options& options, const CommandLineResults& re
 // The value of row i, moduli in the options' units.
 Extended Value(const Column& column, int i, Units units);
 
-// The same computation as the questions' run, for the options' phases,
-// aspect ratio and volume fractions.
+// Whether the options show the Voigt and Reuss bounds.
+bool ShowsBounds(const Options& options);
+
+// The computation of the pipeline for the options' phases, aspect ratio and
+// volume fractions, and the accuracy of what the options show.
 void ComputeResults(const Options& options, CommandLineResults& results);
 
 // A modulus held in Pa in the units of the options.

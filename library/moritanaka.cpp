@@ -4,11 +4,10 @@
 #include <stdexcept>
 #include <string>
 
+#include "model/composite.h"
 #include "model/eshelby.h"
-#include "model/meanfield.h"
 #include "model/orientation.h"
 #include "model/ranges.h"
-#include "model/sweep.h"
 #include "output/results.h"
 #include "runtime/x87.h"
 
@@ -22,19 +21,31 @@ std::string Text(long double x) {
   return std::string(text, r.ptr);
 }
 
+std::string Prefix(const char* function) { return std::string("moritanaka::") + function + ": "; }
+
 void Require(bool in_range, const char* function, const std::string& input, long double value, const char* range) {
   if (!in_range) {
-    throw std::invalid_argument(std::string("moritanaka::") + function + ": " + input + " = " + Text(value) +
-                                " is out of range; expected " + range);
+    throw std::invalid_argument(Prefix(function) + input + " = " + Text(value) + " is out of range; expected " + range);
   }
 }
 
-void RequirePhases(const char* function, Isotropic matrix, Isotropic reinforcement) {
+// Every check runs in the quiet floating-point state of the call, so that
+// a comparison with a NaN or a subnormal sets no flag of the caller's and
+// meets none of its traps.
+void RequireInputs(const char* function, Isotropic matrix, Isotropic reinforcement, long double aspect,
+                   const std::vector<long double>& vf) {
   Require(MatrixModulusInRange(matrix.E), function, "matrix.E", matrix.E, kMatrixModulusRange);
   Require(PoissonRatioInRange(matrix.nu), function, "matrix.nu", matrix.nu, kPoissonRatioRange);
   Require(ReinforcementModulusInRange(reinforcement.E), function, "reinforcement.E", reinforcement.E,
           kReinforcementModulusRange);
   Require(PoissonRatioInRange(reinforcement.nu), function, "reinforcement.nu", reinforcement.nu, kPoissonRatioRange);
+  Require(AspectRatioInRange(aspect), function, "aspect", aspect, kAspectRatioRange);
+  for (long double f : vf) Require(VolumeFractionInRange(f), function, "vf", f, kVolumeFractionRange);
+}
+
+std::string InputsText(Isotropic matrix, Isotropic reinforcement, long double aspect) {
+  return "matrix.E = " + Text(matrix.E) + ", matrix.nu = " + Text(matrix.nu) + ", reinforcement.E = " +
+         Text(reinforcement.E) + ", reinforcement.nu = " + Text(reinforcement.nu) + ", aspect = " + Text(aspect);
 }
 
 const char* FaultName(int number) {
@@ -48,15 +59,23 @@ const char* FaultName(int number) {
   }
 }
 
-void RequireNoFault(const rt::QuietFloatingPoint& quiet, const char* function, Isotropic matrix,
-                    Isotropic reinforcement, long double aspect, long double vf) {
+void RequireNoFault(const rt::QuietFloatingPoint& quiet, const char* function, const std::string& inputs) {
   const int fault = quiet.Fault();
   if (fault != 0) {
-    throw std::domain_error(std::string("moritanaka::") + function + ": the computation met " + FaultName(fault) +
-                            " for matrix.E = " + Text(matrix.E) + ", matrix.nu = " + Text(matrix.nu) +
-                            ", reinforcement.E = " + Text(reinforcement.E) + ", reinforcement.nu = " +
-                            Text(reinforcement.nu) + ", aspect = " + Text(aspect) + ", vf = " + Text(vf));
+    throw std::domain_error(Prefix(function) + "the computation met " + FaultName(fault) + " for " + inputs);
   }
+}
+
+void RequireAccuracy(const AccuracyMeter& meter, const char* function, const std::string& inputs,
+                     const std::vector<long double>& vf) {
+  if (meter.Holds()) return;
+  const AccuracyMeter::Worst& w = meter.WorstValue();
+  std::string what = w.name;
+  if (w.row != 0) what += "[" + std::to_string(w.row - 1) + "][" + std::to_string(w.column - 1) + "]";
+  if (w.where >= 0) what += " at vf = " + Text(vf[static_cast<std::size_t>(w.where)]);
+  throw std::invalid_argument(Prefix(function) + "these inputs are beyond what the model computes to 1e-9: " +
+                              "rounding moves " + what + " by " + Text(static_cast<double>(w.relative_spread)) +
+                              " of its value, for " + inputs);
 }
 
 Matrix ToArray(const Matrix6& m, bool modulus) {
@@ -67,75 +86,73 @@ Matrix ToArray(const Matrix6& m, bool modulus) {
   return a;
 }
 
-// The run's computation, as the command line makes it for one volume
-// fraction: the phases, S, the sweep of that one step, and the aligned
-// stiffness Cm M^-1 in Pa.
-void AlignedComposite(Isotropic matrix, Isotropic reinforcement, long double aspect, long double vf,
-                      CompositeConstants& c, Matrix6& stiffness) {
-  ModelParameters p{};
-  Extended Ef;
-  SetPhases(matrix.E, matrix.nu, reinforcement.E, reinforcement.nu, p, Ef);
-  Matrix6 S;
-  EshelbyTensor(aspect, p.num, S);
-  VolumeFractions fractions;
-  fractions.count = 1;
-  fractions.vf[0] = vf;
-  PropertyTables tables;
-  Extended last;
-  Matrix6 M;
-  SweepSteps(p, S, fractions, last, c, tables, &M);
-  CompositeStiffness(p.Cm, M, stiffness);
+// The pipeline at every fraction, checked for faults and for accuracy.
+std::vector<FractionResults> Compute(const char* function, const CompositeInput& in, const std::string& inputs,
+                                     const std::vector<long double>& vf, const rt::QuietFloatingPoint& quiet) {
+  Composite c;
+  PrepareComposite(in, c);
+  std::vector<FractionResults> at(vf.size());
+  for (std::size_t k = 0; k < vf.size(); ++k) ComputeFraction(in, c, vf[k], false, at[k]);
+  RequireNoFault(quiet, function, inputs);
+  AccuracyMeter meter;
+  MeasureAccuracy(in, c, vf.data(), at.data(), static_cast<int>(vf.size()), {true, true, false, false}, meter);
+  RequireAccuracy(meter, function, inputs, vf);
+  return at;
 }
 
 }  // namespace
 
 AlignedResult aligned(Isotropic matrix, Isotropic reinforcement, long double aspect, long double vf) {
-  RequirePhases("aligned", matrix, reinforcement);
-  Require(AspectRatioInRange(aspect), "aligned", "aspect", aspect, kAspectRatioRange);
-  Require(VolumeFractionInRange(vf), "aligned", "vf", vf, kVolumeFractionRange);
+  return aligned(matrix, reinforcement, aspect, std::vector<long double>{vf}).front();
+}
+
+std::vector<AlignedResult> aligned(Isotropic matrix, Isotropic reinforcement, long double aspect,
+                                   const std::vector<long double>& vf) {
   const rt::QuietFloatingPoint quiet;
-  CompositeConstants c;
-  Matrix6 stiffness;
-  AlignedComposite(matrix, reinforcement, aspect, vf, c, stiffness);
-  // As the result files show them: moduli times the extended 1e-9.
-  AlignedResult r{vf,
-                  c.E3 * kPascalToGiga,
-                  c.E1 * kPascalToGiga,
-                  c.nu13,
-                  c.nu31,
-                  c.nu12,
-                  c.G12 * kPascalToGiga,
-                  c.G23 * kPascalToGiga,
-                  ToArray(stiffness, true)};
-  RequireNoFault(quiet, "aligned", matrix, reinforcement, aspect, vf);
-  return r;
+  RequireInputs("aligned", matrix, reinforcement, aspect, vf);
+  const CompositeInput in{matrix.E, matrix.nu, reinforcement.E, reinforcement.nu, aspect, false, {}, {}};
+  const std::vector<FractionResults> at =
+      Compute("aligned", in, InputsText(matrix, reinforcement, aspect), vf, quiet);
+  std::vector<AlignedResult> results;
+  for (std::size_t k = 0; k < vf.size(); ++k) {
+    // As the result files show them: moduli times the extended 1e-9.
+    const CompositeConstants& c = at[k].aligned;
+    const Extended g = kPascalToGiga;
+    results.push_back({vf[k], c.E3 * g, c.E1 * g, c.nu13, c.nu31, c.nu12, c.G12 * g, c.G23 * g,
+                       ToArray(at[k].stiffness, true)});
+  }
+  return results;
 }
 
 Matrix eshelby(long double aspect, long double nu) {
+  const rt::QuietFloatingPoint quiet;
   Require(AspectRatioInRange(aspect), "eshelby", "aspect", aspect, kAspectRatioRange);
   Require(PoissonRatioInRange(nu), "eshelby", "nu", nu, kPoissonRatioRange);
-  const rt::QuietFloatingPoint quiet;
   Matrix6 S;
   EshelbyTensor(aspect, nu, S);
-  const int fault = quiet.Fault();
-  if (fault != 0) {
-    throw std::domain_error(std::string("moritanaka::eshelby: the computation met ") + FaultName(fault) +
-                            " for aspect = " + Text(aspect) + ", nu = " + Text(nu));
-  }
+  const std::string inputs = "aspect = " + Text(aspect) + ", nu = " + Text(nu);
+  RequireNoFault(quiet, "eshelby", inputs);
+  AccuracyMeter meter;
+  MeasureEshelbyAccuracy(aspect, nu, S, meter);
+  RequireAccuracy(meter, "eshelby", inputs, {});
   return ToArray(S, false);
 }
 
 OrientedResult oriented(Isotropic matrix, Isotropic reinforcement, long double aspect, long double vf,
                         std::array<long double, 6> A, std::string_view closure) {
-  RequirePhases("oriented", matrix, reinforcement);
-  Require(AspectRatioInRange(aspect), "oriented", "aspect", aspect, kAspectRatioRange);
-  Require(VolumeFractionInRange(vf), "oriented", "vf", vf, kVolumeFractionRange);
+  return oriented(matrix, reinforcement, aspect, std::vector<long double>{vf}, A, closure).front();
+}
+
+std::vector<OrientedResult> oriented(Isotropic matrix, Isotropic reinforcement, long double aspect,
+                                     const std::vector<long double>& vf, std::array<long double, 6> A,
+                                     std::string_view closure) {
+  const rt::QuietFloatingPoint quiet;
+  RequireInputs("oriented", matrix, reinforcement, aspect, vf);
   Closure kind;
   if (!ClosureOfName(closure, kind)) {
     throw std::invalid_argument("moritanaka::oriented: closure = \"" + std::string(closure) +
                                 "\" is not a closure; expected orthotropic, hybrid, quadratic or linear");
   }
-  const rt::QuietFloatingPoint quiet;
   const Extended components[6] = {A[0], A[1], A[2], A[3], A[4], A[5]};
   const OrientationCheck check = CheckOrientation(components);
   if (!check.trace_in_range || !check.semi_definite) {
@@ -145,18 +162,17 @@ OrientedResult oriented(Isotropic matrix, Isotropic reinforcement, long double a
                                                       : ") has a trace other than 1; expected ") +
                                 kOrientationRange);
   }
-  CompositeConstants c;
-  Matrix6 stiffness;
-  AlignedComposite(matrix, reinforcement, aspect, vf, c, stiffness);
-  Matrix6 averaged;
-  OrientationAverage(stiffness, check.A, ClosureOf(check.A, kind), averaged);
-  OrthotropicConstants o;
-  ConstantsOfStiffness(averaged, o);
-  const Extended g = kPascalToGiga;
-  OrientedResult r{vf,     o.E1 * g, o.E2 * g, o.E3 * g, o.G12 * g, o.G13 * g, o.G23 * g,
-                   o.nu12, o.nu13,   o.nu21,   o.nu23,   o.nu31,    o.nu32,    ToArray(averaged, true)};
-  RequireNoFault(quiet, "oriented", matrix, reinforcement, aspect, vf);
-  return r;
+  const CompositeInput in{matrix.E, matrix.nu, reinforcement.E, reinforcement.nu, aspect, true, check.A, kind};
+  const std::vector<FractionResults> at =
+      Compute("oriented", in, InputsText(matrix, reinforcement, aspect), vf, quiet);
+  std::vector<OrientedResult> results;
+  for (std::size_t k = 0; k < vf.size(); ++k) {
+    const OrthotropicConstants& o = at[k].oriented;
+    const Extended g = kPascalToGiga;
+    results.push_back({vf[k], o.E1 * g, o.E2 * g, o.E3 * g, o.G12 * g, o.G13 * g, o.G23 * g, o.nu12, o.nu13, o.nu21,
+                       o.nu23, o.nu31, o.nu32, ToArray(at[k].oriented_stiffness, true)});
+  }
+  return results;
 }
 
 }  // namespace moritanaka

@@ -195,8 +195,9 @@ void PrincipalFrame(const Tensor2& A, Extended (&a)[3], Extended (&R)[3][3]) {
     }
   } else {
     // The solver may pass through values that the run's floating-point stop
-    // would take for faults; it runs with them masked.
-    const rt::QuietFloatingPoint quiet;
+    // would take for faults; it runs with them masked, in the rounding of
+    // the computation it is part of.
+    const rt::QuietFloatingPoint quiet(rt::QuietFloatingPoint::Current());
     Eigen::Matrix<Extended, 3, 3> m;
     for (int i = 0; i < 3; ++i) {
       for (int j = 0; j < 3; ++j) m(i, j) = A.a[i][j];

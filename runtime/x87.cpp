@@ -3,6 +3,8 @@
 #include <cstdint>
 #include <cstring>
 
+#include "runtime/runerror.h"
+
 namespace rt {
 namespace {
 
@@ -38,11 +40,15 @@ bool MaskedScale(long double a, long double b, bool divide, long double& result)
   return (top & 0x7FFF) != 0x7FFF;
 }
 
-QuietFloatingPoint::QuietFloatingPoint() {
+QuietFloatingPoint::QuietFloatingPoint(Rounding rounding) {
   // fnstenv also masks every x87 fault; the control word then chosen is
-  // 0x037F: all masked, 64-bit significands, round to nearest.
-  const std::uint16_t quiet = 0x037F;
-  const std::uint32_t sse_quiet = 0x1F80;
+  // 0x037F: all masked, 64-bit significands, and the rounding in bits 10
+  // and 11 (0 nearest, 1 down, 2 up), as in bits 13 and 14 of MXCSR, whose
+  // rounding the software quadruple precision of the logarithm,
+  // exponential and arc tangent follows too.
+  const unsigned mode = rounding == Rounding::kDown ? 1 : rounding == Rounding::kUp ? 2 : 0;
+  const std::uint16_t quiet = static_cast<std::uint16_t>(0x037F | mode << 10);
+  const std::uint32_t sse_quiet = 0x1F80 | mode << 13;
   __asm__ volatile("fnstenv %0\n\tfnclex\n\tfldcw %1" : "=m"(x87_environment_) : "m"(quiet) : "memory");
   __asm__ volatile("stmxcsr %0\n\tldmxcsr %1" : "=m"(sse_control_) : "m"(sse_quiet) : "memory");
 }
@@ -50,6 +56,17 @@ QuietFloatingPoint::QuietFloatingPoint() {
 QuietFloatingPoint::~QuietFloatingPoint() {
   __asm__ volatile("fldenv %0" : : "m"(x87_environment_) : "memory");
   __asm__ volatile("ldmxcsr %0" : : "m"(sse_control_) : "memory");
+}
+
+Rounding QuietFloatingPoint::Current() {
+  switch (StoreControlWord() >> 10 & 3) {
+    case 1:
+      return Rounding::kDown;
+    case 2:
+      return Rounding::kUp;
+    default:
+      return Rounding::kNearest;
+  }
 }
 
 int QuietFloatingPoint::Fault() const {
@@ -64,9 +81,9 @@ int QuietFloatingPoint::Fault() const {
   // invalid operation (inf - inf); a division by zero can make the latter
   // but no overflow. So the likely first fault is named.
   const unsigned flags = (status | sse) & 0x0D;
-  if (flags & 0x08) return 205;
-  if (flags & 0x04) return 200;
-  if (flags & 0x01) return 207;
+  if (flags & 0x08) return kOverflow;
+  if (flags & 0x04) return kDivisionByZero;
+  if (flags & 0x01) return kInvalidOperation;
   return 0;
 }
 

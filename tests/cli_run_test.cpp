@@ -191,7 +191,7 @@ INSTANTIATE_TEST_SUITE_P(
         LineCase{"mass_and_sweep", With(kSweep, {"--mass-fraction", "0.5", "--densities", "1.14,2.55"}), 2,
                  kUsage + "--mass-fraction cannot be combined with --fmax and --steps", false, 0},
         LineCase{"floating_point_overflow",
-                 {"--matrix", "7e4922,0.3", "--reinforcement", "400,0.2", "--aspect", "5", "--vf", "0.2"}, 205,
+                 {"--matrix", "1.1e4923,0.3", "--reinforcement", "400,0.2", "--aspect", "5", "--vf", "0.2"}, 205,
                  kUsage + "the computation met a floating-point overflow", false, 0}),
     [](const auto& info) { return std::string(info.param.name); });
 

@@ -10,12 +10,17 @@
 // floating-point control words and flags are as they were after every
 // call) and may be called from several threads at once.
 //
-// A bad input throws std::invalid_argument and a floating-point fault in
-// the computation std::domain_error, with a message that names the input.
+// Every value is within 1e-9 relative of the model's exact algebra (a
+// Poisson ratio near 0 within 1e-12, an element of a matrix within 1e-9 of
+// its largest element). A bad input, or inputs for which the model's
+// arithmetic cannot keep that accuracy, throw std::invalid_argument, and a
+// floating-point fault in the computation std::domain_error, with a
+// message that names the inputs and why.
 #pragma once
 
 #include <array>
 #include <string_view>
+#include <vector>
 
 #if defined(MORITANAKA_BUILDING)
 #define MORITANAKA_API __attribute__((visibility("default")))
@@ -52,6 +57,11 @@ struct AlignedResult {
 // aspect ratio `aspect` (from 1e-2400 to 1e1600; 1 or at least 1e-5 away
 // from it: above 1 fibres, 1 spheres, below 1 platelets).
 MORITANAKA_API AlignedResult aligned(Isotropic matrix, Isotropic reinforcement, long double aspect, long double vf);
+// The same at each volume fraction of vf, with S computed once: the values
+// of one call per fraction. Every input is checked, however many fractions
+// vf holds.
+MORITANAKA_API std::vector<AlignedResult> aligned(Isotropic matrix, Isotropic reinforcement, long double aspect,
+                                                  const std::vector<long double>& vf);
 
 // The Eshelby tensor of a spheroid of aspect ratio `aspect` along axis 3 in
 // a matrix of Poisson ratio nu (its shear diagonal carries twice the tensor
@@ -71,5 +81,8 @@ struct OrientedResult {
 
 MORITANAKA_API OrientedResult oriented(Isotropic matrix, Isotropic reinforcement, long double aspect, long double vf,
                                        std::array<long double, 6> A, std::string_view closure = "orthotropic");
+MORITANAKA_API std::vector<OrientedResult> oriented(Isotropic matrix, Isotropic reinforcement, long double aspect,
+                                                    const std::vector<long double>& vf, std::array<long double, 6> A,
+                                                    std::string_view closure = "orthotropic");
 
 }  // namespace moritanaka
