@@ -59,8 +59,8 @@ std::string InaccuracyMessage(const Options& o, const AccuracyMeter::Worst& w, c
   std::string what = w.name;
   if (w.row != 0) what += "[" + std::to_string(w.row) + "][" + std::to_string(w.column) + "]";
   if (w.where >= 0) what += " at vf " + Shortest(fractions.vf[w.where]);
-  return "these inputs are beyond what the model computes to 1e-9: rounding moves " + what + " by " +
-         Shortest(w.relative_spread) + " of its value (" + InputsText(o) + ")";
+  return "these inputs are beyond what the model computes to 1e-9: the arithmetic moves " + what + " by " +
+         Shortest(w.relative_error) + " of its value (" + InputsText(o) + ")";
 }
 
 // The results: everything lives for the whole run.

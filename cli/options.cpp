@@ -177,6 +177,7 @@ bool Orientation(const std::string& text, Options& options, ParseOutcome& outcom
     return false;
   }
   options.A = check.A;
+  options.axes = check.axes;
   return true;
 }
 

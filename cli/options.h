@@ -30,6 +30,7 @@ struct Options {
   bool oriented;       // --orientation
   Extended orientation[6];  // A11, A22, A33, A23, A13, A12 as given
   Tensor2 A;           // normalised to trace 1
+  PrincipalAxes axes;  // of A
   Closure closure;
   bool files;          // --prefix given
   std::string prefix;

@@ -10,7 +10,7 @@ bool ShowsBounds(const Options& o) {
 void ComputeResults(const Options& options, CommandLineResults& r) {
   CompositeInput& in = r.input;
   in = {options.matrix.E, options.matrix.nu, options.reinforcement.E, options.reinforcement.nu, options.aspect,
-        options.oriented, options.A, options.closure};
+        options.oriented, options.A, options.axes, options.closure};
   PrepareComposite(in, r.composite);
   if (options.sweep) {
     SweepFractions(options.fmax, options.steps, r.fractions);

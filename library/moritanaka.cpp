@@ -74,7 +74,7 @@ void RequireAccuracy(const AccuracyMeter& meter, const char* function, const std
   if (w.row != 0) what += "[" + std::to_string(w.row - 1) + "][" + std::to_string(w.column - 1) + "]";
   if (w.where >= 0) what += " at vf = " + Text(vf[static_cast<std::size_t>(w.where)]);
   throw std::invalid_argument(Prefix(function) + "these inputs are beyond what the model computes to 1e-9: " +
-                              "rounding moves " + what + " by " + Text(static_cast<double>(w.relative_spread)) +
+                              "the arithmetic moves " + what + " by " + Text(static_cast<double>(w.relative_error)) +
                               " of its value, for " + inputs);
 }
 
@@ -110,7 +110,7 @@ std::vector<AlignedResult> aligned(Isotropic matrix, Isotropic reinforcement, lo
                                    const std::vector<long double>& vf) {
   const rt::QuietFloatingPoint quiet;
   RequireInputs("aligned", matrix, reinforcement, aspect, vf);
-  const CompositeInput in{matrix.E, matrix.nu, reinforcement.E, reinforcement.nu, aspect, false, {}, {}};
+  const CompositeInput in{matrix.E, matrix.nu, reinforcement.E, reinforcement.nu, aspect, false, {}, {}, {}};
   const std::vector<FractionResults> at =
       Compute("aligned", in, InputsText(matrix, reinforcement, aspect), vf, quiet);
   std::vector<AlignedResult> results;
@@ -162,7 +162,7 @@ std::vector<OrientedResult> oriented(Isotropic matrix, Isotropic reinforcement, 
                                                       : ") has a trace other than 1; expected ") +
                                 kOrientationRange);
   }
-  const CompositeInput in{matrix.E, matrix.nu, reinforcement.E, reinforcement.nu, aspect, true, check.A, kind};
+  const CompositeInput in{matrix.E, matrix.nu, reinforcement.E, reinforcement.nu, aspect, true, check.A, check.axes, kind};
   const std::vector<FractionResults> at =
       Compute("oriented", in, InputsText(matrix, reinforcement, aspect), vf, quiet);
   std::vector<OrientedResult> results;

@@ -10,6 +10,7 @@
 
 #include "matrix/matrix6.h"
 #include "runtime/x87.h"
+#include "runtime/xmath.h"
 
 // The row interchanges of one decomposition, indices 1..6: entry j is the
 // row that was exchanged with row j at step j.
@@ -95,6 +96,8 @@ void OnZeroRow();
   }
   return 1.0L / x;
 }
+// The shadow computes with every fault masked.
+inline Quad Reciprocal(Quad x) { return 1 / x; }
 
 // Whether row i is the only candidate for the pivot of column j: then its
 // weight decides nothing, and the compiler would drop it.
@@ -120,17 +123,18 @@ constexpr bool DiagonalOnly(int i) {
 // tests of the form cost nothing.
 template <class M>
 [[gnu::always_inline]] inline void Decompose(M& F, const int n, IndexVector6& perm) {
-  Extended scale[6];
+  using T = typename M::Scalar;
+  T scale[6];
 #pragma GCC unroll 6
   for (int i = 1; i <= n && i <= 6; ++i) {
-    Extended big = 0.0L;
+    T big = T(0);
 #pragma GCC unroll 6
     for (int j = 1; j <= n && j <= 6; ++j) {
       if (!M::Holds(i, j)) continue;
-      const Extended a = std::fabs(F(i, j));
+      const T a = xm::Abs(F(i, j));
       if (a > big) big = a;
     }
-    if (big == 0.0L) OnZeroRow();
+    if (big == T(0)) OnZeroRow();
     scale[i - 1] = Reciprocal(big);
   }
 
@@ -139,7 +143,7 @@ template <class M>
 #pragma GCC unroll 6
     for (int i = 1; i < j; ++i) {
       if (!M::Holds(i, j)) continue;
-      Extended sigma = F(i, j);
+      T sigma = F(i, j);
 #pragma GCC unroll 6
       for (int k = 1; k < i; ++k) {
         if (M::Holds(i, k) && M::Holds(k, j)) sigma = sigma - F(i, k) * F(k, j);
@@ -148,18 +152,18 @@ template <class M>
     }
 
     // A column in which no candidate weighs more than zero keeps row j.
-    Extended big = 0.0L;
+    T big = T(0);
     int p = j;
 #pragma GCC unroll 6
     for (int i = j; i <= n && i <= 6; ++i) {
       if (!M::Holds(i, j)) continue;
-      Extended sigma = F(i, j);
+      T sigma = F(i, j);
 #pragma GCC unroll 6
       for (int k = 1; k < j; ++k) {
         if (M::Holds(i, k) && M::Holds(k, j)) sigma = sigma - F(i, k) * F(k, j);
       }
       F(i, j) = sigma;
-      const Extended weight = std::fabs(sigma) * scale[i - 1];
+      const T weight = xm::Abs(sigma) * scale[i - 1];
       // Elimination can make |sigma| far larger than the row's largest
       // element, and the weight overflow: a sole candidate's weight is
       // observed, but in a row that holds only its diagonal element (a
@@ -177,7 +181,7 @@ template <class M>
 #pragma GCC unroll 6
       for (int k = 1; k <= n && k <= 6; ++k) {
         if (!M::Holds(j, k)) continue;
-        const Extended t = F(p, k);
+        const T t = F(p, k);
         F(p, k) = F(j, k);
         F(j, k) = t;
       }
@@ -186,15 +190,15 @@ template <class M>
     perm(j) = static_cast<std::int16_t>(p);
 
     if (j < n) {
-      if (F(j, j) == 0.0L) F(j, j) = TinyPivot;
-      const Extended r = Reciprocal(F(j, j));
+      if (F(j, j) == T(0)) F(j, j) = TinyPivot;
+      const T r = Reciprocal(F(j, j));
 #pragma GCC unroll 6
       for (int i = j + 1; i <= n && i <= 6; ++i) {
         if (M::Holds(i, j)) F(i, j) = F(i, j) * r;
       }
     }
   }
-  if (F(n, n) == 0.0L) F(n, n) = TinyPivot;
+  if (F(n, n) == T(0)) F(n, n) = TinyPivot;
 }
 
 // One right-hand side as the single column of a matrix.
@@ -225,14 +229,14 @@ template <class M, class RightHandSides>
       // form holds (q, c) with (i, c); the second test says so to the
       // compiler.
       if (!RightHandSides::Holds(i, c) || !RightHandSides::Holds(q, c)) continue;
-      Extended sigma = X(q, c);
+      typename M::Scalar sigma = X(q, c);
       X(q, c) = X(i, c);
       if (first[c] != 0) {
 #pragma GCC unroll 6
         for (int j = 1; j < i; ++j) {
           if (j >= first[c] && M::Holds(i, j) && RightHandSides::Holds(j, c)) sigma = sigma - F(i, j) * X(j, c);
         }
-      } else if (sigma != 0.0L) {
+      } else if (sigma != 0) {
         first[c] = i;
       }
       X(i, c) = sigma;
@@ -244,7 +248,7 @@ template <class M, class RightHandSides>
 #pragma GCC unroll 6
     for (int c = 1; c <= columns && c <= 6; ++c) {
       if (!RightHandSides::Holds(i, c)) continue;
-      Extended sigma = X(i, c);
+      typename M::Scalar sigma = X(i, c);
 #pragma GCC unroll 6
       for (int j = i + 1; j <= n && j <= 6; ++j) {
         if (M::Holds(i, j) && RightHandSides::Holds(j, c)) sigma = sigma - F(i, j) * X(j, c);

@@ -20,10 +20,10 @@ template <class M>
 void MATMUL(const M& A, const M& B, M& R);
 // y = A x v.
 template <class M>
-void MATVEC(const M& A, const Vector6& v, Vector6& y);
+void MATVEC(const M& A, const Vector6Of<typename M::Scalar>& v, Vector6Of<typename M::Scalar>& y);
 // R = x A.
 template <class M>
-void MATSCL(const M& A, Extended x, M& R);
+void MATSCL(const M& A, typename M::Scalar x, M& R);
 // R = A + k B.
 template <class M>
 void MATADD(const M& A, const M& B, M& R, std::int16_t k);
@@ -41,11 +41,11 @@ void MATMUL(const M& A, const M& B, M& R) {
   M& out = (&R == &A || &R == &B) ? work : R;
 #pragma GCC unroll 6
   for (int i = 1; i <= 6; ++i) {
-    Extended s[6] = {};
+    typename M::Scalar s[6] = {};
 #pragma GCC unroll 6
     for (int m = 1; m <= 6; ++m) {
       if (!M::Holds(i, m)) continue;
-      const Extended a = A(i, m);
+      const typename M::Scalar a = A(i, m);
 #pragma GCC unroll 6
       for (int j = 1; j <= 6; ++j) {
         if (M::Holds(i, j) && M::Holds(m, j)) s[j - 1] = s[j - 1] + a * B(m, j);
@@ -60,15 +60,16 @@ void MATMUL(const M& A, const M& B, M& R) {
 }
 
 template <class M>
-void MATVEC(const M& A, const Vector6& v, Vector6& y) {
-  Vector6 work;
-  Vector6& out = &y == &v ? work : y;
+void MATVEC(const M& A, const Vector6Of<typename M::Scalar>& v, Vector6Of<typename M::Scalar>& y) {
+  using T = typename M::Scalar;
+  Vector6Of<T> work;
+  Vector6Of<T>& out = &y == &v ? work : y;
 #pragma GCC unroll 2
   for (int i = 1; i <= 6; i += 3) {
-    Extended s1 = 0.0L, s2 = 0.0L, s3 = 0.0L;
+    T s1 = T(0), s2 = T(0), s3 = T(0);
 #pragma GCC unroll 6
     for (int m = 1; m <= 6; ++m) {
-      const Extended x = v(m);
+      const T x = v(m);
       if (M::Holds(i, m)) s1 = s1 + A(i, m) * x;
       if (M::Holds(i + 1, m)) s2 = s2 + A(i + 1, m) * x;
       if (M::Holds(i + 2, m)) s3 = s3 + A(i + 2, m) * x;
@@ -81,7 +82,7 @@ void MATVEC(const M& A, const Vector6& v, Vector6& y) {
 }
 
 template <class M>
-void MATSCL(const M& A, Extended x, M& R) {
+void MATSCL(const M& A, typename M::Scalar x, M& R) {
 #pragma GCC unroll 6
   for (int i = 1; i <= 6; ++i) {
 #pragma GCC unroll 6
@@ -93,7 +94,7 @@ void MATSCL(const M& A, Extended x, M& R) {
 
 template <class M>
 void MATADD(const M& A, const M& B, M& R, std::int16_t k) {
-  const Extended factor = k;
+  const typename M::Scalar factor = k;
 #pragma GCC unroll 6
   for (int i = 1; i <= 6; ++i) {
 #pragma GCC unroll 6

@@ -2,35 +2,47 @@
 
 namespace {
 
+template <class T>
 struct Moduli {
-  Extended K, G;
+  T K, G;
 };
 
-Moduli Of(Extended E, Extended nu) { return {E / (3.0L * (1.0L - 2.0L * nu)), E / (2.0L * (1.0L + nu))}; }
+template <class T>
+Moduli<T> Of(T E, T nu) {
+  return {E / (T(3) * (T(1) - T(2) * nu)), E / (T(2) * (T(1) + nu))};
+}
 
 // The isotropic constants of bulk modulus K and shear modulus G (not both 0).
-void Isotropic(Moduli m, CompositeConstants& C) {
-  const Extended E = 9.0L * m.K * m.G / (3.0L * m.K + m.G);
-  const Extended nu = (3.0L * m.K - 2.0L * m.G) / (2.0L * (3.0L * m.K + m.G));
+template <class T>
+void Isotropic(Moduli<T> m, CompositeConstantsOf<T>& C) {
+  const T E = T(9) * m.K * m.G / (T(3) * m.K + m.G);
+  const T nu = (T(3) * m.K - T(2) * m.G) / (T(2) * (T(3) * m.K + m.G));
   C = {E, E, nu, nu, nu, m.G, m.G};
 }
 
 }  // namespace
 
-void VoigtBound(Extended Em, Extended num, Extended Ef, Extended nuf, Extended vf, CompositeConstants& C) {
-  const Moduli m = Of(Em, num), f = Of(Ef, nuf);
-  Isotropic({(1.0L - vf) * m.K + vf * f.K, (1.0L - vf) * m.G + vf * f.G}, C);
+template <class T>
+void VoigtBound(T Em, T num, T Ef, T nuf, T vf, CompositeConstantsOf<T>& C) {
+  const Moduli<T> m = Of(Em, num), f = Of(Ef, nuf);
+  Isotropic<T>({(T(1) - vf) * m.K + vf * f.K, (T(1) - vf) * m.G + vf * f.G}, C);
 }
 
-void ReussBound(Extended Em, Extended num, Extended Ef, Extended nuf, Extended vf, CompositeConstants& C) {
-  if (vf == 0.0L) {
+template <class T>
+void ReussBound(T Em, T num, T Ef, T nuf, T vf, CompositeConstantsOf<T>& C) {
+  if (vf == T(0)) {
     Isotropic(Of(Em, num), C);
     return;
   }
-  if (Ef == 0.0L) {
-    C = {0.0L, 0.0L, nuf, nuf, nuf, 0.0L, 0.0L};
+  if (Ef == T(0)) {
+    C = {T(0), T(0), nuf, nuf, nuf, T(0), T(0)};
     return;
   }
-  const Moduli m = Of(Em, num), f = Of(Ef, nuf);
-  Isotropic({1.0L / ((1.0L - vf) / m.K + vf / f.K), 1.0L / ((1.0L - vf) / m.G + vf / f.G)}, C);
+  const Moduli<T> m = Of(Em, num), f = Of(Ef, nuf);
+  Isotropic<T>({T(1) / ((T(1) - vf) / m.K + vf / f.K), T(1) / ((T(1) - vf) / m.G + vf / f.G)}, C);
 }
+
+template void VoigtBound(Extended, Extended, Extended, Extended, Extended, CompositeConstants&);
+template void VoigtBound(Quad, Quad, Quad, Quad, Quad, CompositeConstantsOf<Quad>&);
+template void ReussBound(Extended, Extended, Extended, Extended, Extended, CompositeConstants&);
+template void ReussBound(Quad, Quad, Quad, Quad, Quad, CompositeConstantsOf<Quad>&);

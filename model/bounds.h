@@ -11,5 +11,7 @@
 // averaging it averages K and G, averaging the compliance their reciprocals.
 // A reinforcement of modulus 0 (pores) makes the compliance average
 // unbounded: its Reuss moduli are 0, with the pores' Poisson ratio.
-void VoigtBound(Extended Em, Extended num, Extended Ef, Extended nuf, Extended vf, CompositeConstants& C);
-void ReussBound(Extended Em, Extended num, Extended Ef, Extended nuf, Extended vf, CompositeConstants& C);
+template <class T>
+void VoigtBound(T Em, T num, T Ef, T nuf, T vf, CompositeConstantsOf<T>& C);
+template <class T>
+void ReussBound(T Em, T num, T Ef, T nuf, T vf, CompositeConstantsOf<T>& C);

@@ -5,71 +5,93 @@
 
 #include "model/bounds.h"
 #include "model/eshelby.h"
+#include "model/stiffness.h"
 #include "runtime/x87.h"
 
-void PrepareComposite(const CompositeInput& in, Composite& c) {
-  SetPhases(in.Em, in.num, in.Ef, in.nuf, c.p, c.Ef);
-  c.nuf = in.nuf;
-  c.p.aspect = in.aspect;
-  EshelbyTensor(in.aspect, c.p.num, c.S);
-  PrepareSharedSteps(c.S, c.p.Cf, c.p.Cm, c.shared);
-  if (in.oriented) c.A4 = ClosureOf(in.A, in.closure);
+template <class T>
+void PrepareComposite(const CompositeInput& in, CompositeOf<T>& c) {
+  c.Em = T(in.Em) * T(kGiga);
+  c.num = T(in.num);
+  c.Ef = T(in.Ef) * T(kGiga);
+  c.nuf = T(in.nuf);
+  IsotropicStiffness(c.Em, c.num, c.Cm, c.Gm);
+  T Gf;
+  IsotropicStiffness(c.Ef, c.nuf, c.Cf, Gf);
+  EshelbyTensor(T(in.aspect), c.num, c.S);
+  PrepareSharedSteps(c.S, c.Cf, c.Cm, c.shared);
+  if (!in.oriented) return;
+  PrincipalAxesOf<T> axes;
+  for (int i = 0; i < 3; ++i) {
+    axes.a[i] = T(in.axes.a[i]);
+    for (int j = 0; j < 3; ++j) {
+      c.A.a[i][j] = T(in.A.a[i][j]);
+      axes.R[i][j] = T(in.axes.R[i][j]);
+    }
+  }
+  c.A4 = ClosureOf(c.A, axes, in.closure);
 }
 
 namespace {
 
 // A bound computed with its faults masked: one beyond the range is shown
 // as infinite rather than stopping the estimate beside it.
-void Bound(void (*bound)(Extended, Extended, Extended, Extended, Extended, CompositeConstants&), const Composite& c,
-           Extended vf, CompositeConstants& C) {
-  const rt::QuietFloatingPoint quiet(rt::QuietFloatingPoint::Current());
-  bound(c.p.Em, c.p.num, c.Ef, c.nuf, vf, C);
+template <class T>
+void Bound(void (*bound)(T, T, T, T, T, CompositeConstantsOf<T>&), const CompositeOf<T>& c, T vf,
+           CompositeConstantsOf<T>& C) {
+  const rt::QuietFloatingPoint quiet;
+  bound(c.Em, c.num, c.Ef, c.nuf, vf, C);
   if (quiet.Fault() != 0) {
-    const Extended inf = std::numeric_limits<Extended>::infinity();
+    const T inf = std::numeric_limits<Extended>::infinity();
     C = {inf, inf, inf, inf, inf, inf, inf};
   }
 }
 
 }  // namespace
 
-void ComputeFraction(const CompositeInput& in, const Composite& c, Extended vf, bool bounds, FractionResults& r) {
-  Matrix6 M;
-  ElasticConstants(c.shared, vf, c.p.num, c.p.Em, c.p.Gm, r.aligned, &M);
-  CompositeStiffness(c.p.Cm, M, r.stiffness);
+template <class T>
+void ComputeFraction(const CompositeInput& in, const CompositeOf<T>& c, T vf, bool bounds, FractionResultsOf<T>& r) {
+  Matrix6Of<T> M;
+  ElasticConstants(c.shared, vf, c.num, c.Em, c.Gm, r.aligned, &M);
+  CompositeStiffness(c.Cm, M, r.stiffness);
   if (bounds) {
-    Bound(VoigtBound, c, vf, r.voigt);
-    Bound(ReussBound, c, vf, r.reuss);
+    Bound<T>(VoigtBound<T>, c, vf, r.voigt);
+    Bound<T>(ReussBound<T>, c, vf, r.reuss);
   }
   if (in.oriented) {
-    OrientationAverage(r.stiffness, in.A, c.A4, r.oriented_stiffness);
+    OrientationAverage(r.stiffness, c.A, c.A4, r.oriented_stiffness);
     ConstantsOfStiffness(r.oriented_stiffness, r.oriented);
   }
 }
 
+template void PrepareComposite(const CompositeInput&, CompositeOf<Extended>&);
+template void PrepareComposite(const CompositeInput&, CompositeOf<Quad>&);
+template void ComputeFraction(const CompositeInput&, const CompositeOf<Extended>&, Extended, bool,
+                              FractionResultsOf<Extended>&);
+template void ComputeFraction(const CompositeInput&, const CompositeOf<Quad>&, Quad, bool, FractionResultsOf<Quad>&);
+
 namespace {
 
 void MeasureConstants(const char* const (&names)[7], int where, const CompositeConstants& n,
-                      const CompositeConstants& d, const CompositeConstants& u, AccuracyMeter& meter) {
+                      const CompositeConstantsOf<Quad>& q, AccuracyMeter& meter) {
   // In the order of the result files: Eax, Etr, nta, nat, ntt, Gtt, Gat.
-  const Extended CompositeConstants::*const fields[7] = {&CompositeConstants::E3,   &CompositeConstants::E1,
-                                                         &CompositeConstants::nu13, &CompositeConstants::nu31,
-                                                         &CompositeConstants::nu12, &CompositeConstants::G12,
-                                                         &CompositeConstants::G23};
+  const Extended values[7] = {n.E3, n.E1, n.nu13, n.nu31, n.nu12, n.G12, n.G23};
+  const Quad shadows[7] = {q.E3, q.E1, q.nu13, q.nu31, q.nu12, q.G12, q.G23};
   for (int k = 0; k < 7; ++k) {
     const auto measure = k >= 2 && k <= 4 ? &AccuracyMeter::Poisson : &AccuracyMeter::Relative;
-    (meter.*measure)(names[k], where, n.*fields[k], d.*fields[k], u.*fields[k]);
+    (meter.*measure)(names[k], where, values[k], shadows[k]);
   }
 }
 
-void MeasureOriented(int where, const OrthotropicConstants& n, const OrthotropicConstants& d,
-                     const OrthotropicConstants& u, AccuracyMeter& meter) {
-  using O = OrthotropicConstants;
-  const std::pair<const char*, Extended O::*> moduli[] = {{"E1", &O::E1},   {"E2", &O::E2},   {"E3", &O::E3},
-                                                         {"G12", &O::G12}, {"G13", &O::G13}, {"G23", &O::G23}};
-  const std::pair<const char*, Extended O::*> ratios[] = {{"nu12", &O::nu12}, {"nu13", &O::nu13}, {"nu21", &O::nu21},
-                                                         {"nu23", &O::nu23}, {"nu31", &O::nu31}, {"nu32", &O::nu32}};
-  for (const auto& [name, field] : moduli) meter.Relative(name, where, n.*field, d.*field, u.*field);
-  for (const auto& [name, field] : ratios) meter.Poisson(name, where, n.*field, d.*field, u.*field);
+void MeasureOriented(int where, const OrthotropicConstants& n, const OrthotropicConstantsOf<Quad>& q,
+                     AccuracyMeter& meter) {
+  const Extended values[12] = {n.E1, n.E2, n.E3, n.G12, n.G13, n.G23, n.nu12, n.nu13, n.nu21, n.nu23, n.nu31, n.nu32};
+  const Quad shadows[12] = {q.E1, q.E2, q.E3, q.G12, q.G13, q.G23, q.nu12, q.nu13, q.nu21, q.nu23, q.nu31, q.nu32};
+  static constexpr const char* kNames[12] = {"E1",   "E2",   "E3",   "G12",  "G13",  "G23",
+                                             "nu12", "nu13", "nu21", "nu23", "nu31", "nu32"};
+  for (int k = 0; k < 12; ++k) {
+    const auto measure = k >= 6 ? &AccuracyMeter::Poisson : &AccuracyMeter::Relative;
+    (meter.*measure)(kNames[k], where, values[k], shadows[k]);
+  }
 }
 
 constexpr const char* kAlignedNames[7] = {"Eax", "Etr", "nta", "nat", "ntt", "Gtt", "Gat"};
@@ -82,47 +104,31 @@ constexpr const char* kReussNames[7] = {"Eax_reuss", "Etr_reuss", "nta_reuss", "
 
 void MeasureAccuracy(const CompositeInput& in, const Composite& c, const Extended* vf, const FractionResults* results,
                      int count, const ShownResults& shown, AccuracyMeter& meter) {
-  constexpr rt::Rounding kDirections[2] = {rt::Rounding::kDown, rt::Rounding::kUp};
-  Composite rounded[2];
-  for (int r = 0; r < 2; ++r) {
-    const rt::QuietFloatingPoint quiet(kDirections[r]);
-    PrepareComposite(in, rounded[r]);
-  }
   const rt::QuietFloatingPoint quiet;
-  if (shown.eshelby) meter.Elements("S", -1, c.S, rounded[0].S, rounded[1].S);
+  CompositeOf<Quad> shadow;
+  PrepareComposite(in, shadow);
+  if (shown.eshelby) meter.Elements("S", -1, c.S, shadow.S);
   for (int k = 0; k < count; ++k) {
-    FractionResults bracket[2];
-    for (int r = 0; r < 2; ++r) {
-      const rt::QuietFloatingPoint directed(kDirections[r]);
-      ComputeFraction(in, rounded[r], vf[k], shown.bounds, bracket[r]);
-    }
+    FractionResultsOf<Quad> q;
+    ComputeFraction(in, shadow, Quad(vf[k]), shown.bounds, q);
     const FractionResults& n = results[k];
-    const FractionResults& d = bracket[0];
-    const FractionResults& u = bracket[1];
     if (in.oriented) {
-      if (shown.aligned) MeasureOriented(k, n.oriented, d.oriented, u.oriented, meter);
-      if (shown.stiffness) meter.Elements("stiffness", k, n.oriented_stiffness, d.oriented_stiffness, u.oriented_stiffness);
+      if (shown.aligned) MeasureOriented(k, n.oriented, q.oriented, meter);
+      if (shown.stiffness) meter.Elements("stiffness", k, n.oriented_stiffness, q.oriented_stiffness);
     } else {
-      if (shown.aligned) MeasureConstants(kAlignedNames, k, n.aligned, d.aligned, u.aligned, meter);
-      if (shown.stiffness) meter.Elements("stiffness", k, n.stiffness, d.stiffness, u.stiffness);
+      if (shown.aligned) MeasureConstants(kAlignedNames, k, n.aligned, q.aligned, meter);
+      if (shown.stiffness) meter.Elements("stiffness", k, n.stiffness, q.stiffness);
     }
     if (shown.bounds) {
-      MeasureConstants(kVoigtNames, k, n.voigt, d.voigt, u.voigt, meter);
-      MeasureConstants(kReussNames, k, n.reuss, d.reuss, u.reuss, meter);
+      MeasureConstants(kVoigtNames, k, n.voigt, q.voigt, meter);
+      MeasureConstants(kReussNames, k, n.reuss, q.reuss, meter);
     }
   }
 }
 
 void MeasureEshelbyAccuracy(Extended s, Extended nu, const Matrix6& S, AccuracyMeter& meter) {
-  Matrix6 rounded[2];
-  {
-    const rt::QuietFloatingPoint quiet(rt::Rounding::kDown);
-    EshelbyTensor(s, nu, rounded[0]);
-  }
-  {
-    const rt::QuietFloatingPoint quiet(rt::Rounding::kUp);
-    EshelbyTensor(s, nu, rounded[1]);
-  }
   const rt::QuietFloatingPoint quiet;
-  meter.Elements("S", -1, S, rounded[0], rounded[1]);
+  Matrix6Of<Quad> shadow;
+  EshelbyTensor(Quad(s), Quad(nu), shadow);
+  meter.Elements("S", -1, S, shadow);
 }

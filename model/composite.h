@@ -1,14 +1,14 @@
 // The composite as the command line, the library and the Python module
 // compute it: one pipeline over the procedures of the dialogue's run, so
 // that the seven constants at a volume fraction have the bits the dialogue
-// gives them.
+// gives them. The same pipeline in quadruple precision is the shadow
+// against which every result is held (model/accuracy.h).
 #pragma once
 
 #include "matrix/matrix6.h"
 #include "model/accuracy.h"
 #include "model/meanfield.h"
 #include "model/orientation.h"
-#include "model/sweep.h"
 
 // The inputs, moduli in GPa as given; Ef = 0 is pores. With an orientation
 // tensor the aligned composite is averaged over it.
@@ -18,52 +18,59 @@ struct CompositeInput {
   Extended aspect;
   bool oriented;
   Tensor2 A;  // of trace 1
+  PrincipalAxes axes;  // of A
   Closure closure;
 };
 
-// What every volume fraction of one composite shares.
-struct Composite {
-  ModelParameters p;  // moduli in Pa
-  Extended Ef;        // Pa
-  Extended nuf;
-  Matrix6 S;
-  SharedSteps shared;
-  Tensor4 A4;  // the closure of A, when oriented
+// What every volume fraction of one composite shares, moduli in Pa.
+template <class T>
+struct CompositeOf {
+  T Em, num, Gm;  // the matrix
+  T Ef, nuf;      // the reinforcement
+  Matrix6Of<T> Cm, Cf, S;
+  SharedStepsOf<T> shared;
+  Tensor2Of<T> A;
+  Tensor4Of<T> A4;  // the closure of A, when oriented
 };
+using Composite = CompositeOf<Extended>;
 
-// The phases in Pa (scaled as the questions scale them), S, the steps that
-// do not depend on the volume fraction, and the closure of A.
-void PrepareComposite(const CompositeInput& in, Composite& c);
+// The phases in Pa (each modulus scaled as the questions scale it, then the
+// matrix's stiffness, then the reinforcement's), S, the steps that do not
+// depend on the volume fraction, and the closure of A.
+template <class T>
+void PrepareComposite(const CompositeInput& in, CompositeOf<T>& c);
 
 // The results at one volume fraction, moduli in Pa.
-struct FractionResults {
-  CompositeConstants aligned;  // as the seven result files hold them
-  Matrix6 stiffness;           // of the aligned composite, Cm M^-1
+template <class T>
+struct FractionResultsOf {
+  CompositeConstantsOf<T> aligned;  // as the seven result files hold them
+  Matrix6Of<T> stiffness;           // of the aligned composite, Cm M^-1
   // The Voigt and Reuss bounds, when asked for. A bound beyond the extended
   // range does not stop the computation: its values are then all infinite.
-  CompositeConstants voigt, reuss;
+  CompositeConstantsOf<T> voigt, reuss;
   // When oriented: the averaged stiffness and its constants, in the axes of
   // A.
-  Matrix6 oriented_stiffness;
-  OrthotropicConstants oriented;
+  Matrix6Of<T> oriented_stiffness;
+  OrthotropicConstantsOf<T> oriented;
 };
+using FractionResults = FractionResultsOf<Extended>;
 
-void ComputeFraction(const CompositeInput& in, const Composite& c, Extended vf, bool bounds, FractionResults& r);
+template <class T>
+void ComputeFraction(const CompositeInput& in, const CompositeOf<T>& c, T vf, bool bounds, FractionResultsOf<T>& r);
 
 // Which results a face shows, and so must hold to the accuracy.
 struct ShownResults {
-  bool aligned;    // the seven constants
+  bool aligned;    // the seven constants (oriented: the twelve)
   bool stiffness;  // the aligned (or, oriented, the averaged) stiffness
   bool bounds;
   bool eshelby;
 };
 
 // The results at the `count` volume fractions vf, computed by
-// ComputeFraction, held against the same computation rounded down and
-// rounded up (model/accuracy.h); with faults masked, whatever the run's.
+// ComputeFraction, held against their shadow; with faults masked, whatever
+// the run's.
 void MeasureAccuracy(const CompositeInput& in, const Composite& c, const Extended* vf, const FractionResults* results,
                      int count, const ShownResults& shown, AccuracyMeter& meter);
 
-// S for aspect ratio s and Poisson ratio nu, held against S rounded down
-// and rounded up.
+// S for aspect ratio s and Poisson ratio nu, held against its shadow.
 void MeasureEshelbyAccuracy(Extended s, Extended nu, const Matrix6& S, AccuracyMeter& meter);

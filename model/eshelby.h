@@ -5,16 +5,20 @@
 #include "matrix/matrix6.h"
 
 // The shape integrals of the inclusion, indices 1..3 (index 0 unused).
-struct EshelbyIntegrals {
-  Extended a[4];      // semi-axes
-  Extended I[4];      // single integrals
-  Extended II[4][4];  // double integrals, symmetric
+template <class T>
+struct EshelbyIntegralsOf {
+  T a[4];      // semi-axes
+  T I[4];      // single integrals
+  T II[4][4];  // double integrals, symmetric
 };
+using EshelbyIntegrals = EshelbyIntegralsOf<Extended>;
 
 // The integrals of the oblate (s < 1), prolate (s > 1) or sphere (s = 1)
 // branch, with pi taken as 3.1415926.
-EshelbyIntegrals ShapeIntegrals(Extended s);
+template <class T>
+EshelbyIntegralsOf<T> ShapeIntegrals(T s);
 
 // S for aspect ratio s and matrix Poisson ratio nu: the 3x3 normal block,
 // twice S2323, S3131 and S1212 on the shear diagonal, zero elsewhere.
-void EshelbyTensor(Extended s, Extended nu, Matrix6& S);
+template <class T>
+void EshelbyTensor(T s, T nu, Matrix6Of<T>& S);

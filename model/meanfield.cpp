@@ -20,7 +20,7 @@ void FirstSteps(const M& S, const M& Cf, const M& Cm, M& D, M& P, M& Q, M& R, M&
 
 // Steps 7 to 14; P and H are read for the last time before the last step.
 template <class M>
-void LaterSteps(const M& P, const M& H, Extended vf, M& T, M& B, M& U, M& V, M& W, M& X, M& Y, M& Mf) {
+void LaterSteps(const M& P, const M& H, typename M::Scalar vf, M& T, M& B, M& U, M& V, M& W, M& X, M& Y, M& Mf) {
   const M& I = IdentityOf<M>;
   MATSCL(H, vf, T);  // minus the equivalent transformation strain per matrix strain
   MATMUL(P, T, B);   // the mean image strain
@@ -33,7 +33,8 @@ void LaterSteps(const M& P, const M& H, Extended vf, M& T, M& B, M& U, M& V, M& 
 }
 
 // n / d, formed after `last`, which it then replaces.
-Extended Quotient(Extended n, Extended d, Extended& last) {
+template <class T>
+T Quotient(T n, T d, T& last) {
   last = rt::After(n, last) / d;
   return last;
 }
@@ -54,38 +55,42 @@ Extended Quotient(Extended n, Extended d, Extended& last) {
 // 4 bit for bit: S, Cm and Cf hold the same values at (4, 4) and (5, 5),
 // so every step of the chain does, and row 4 comes before row 5 in each.
 template <class M>
-[[gnu::flatten]] void ConstantsOfFactor(const M& Mf, Extended num, Extended Em, Extended Gm, CompositeConstants& C) {
-  Vector6 v;
-  Vector6 e;
+[[gnu::flatten]] void ConstantsOfFactor(const M& Mf, typename M::Scalar num, typename M::Scalar Em,
+                                        typename M::Scalar Gm, CompositeConstantsOf<typename M::Scalar>& C) {
+  using T = typename M::Scalar;
+  const Vector6Of<T> zero{};
+  const T one = 1;
+  Vector6Of<T> v;
+  Vector6Of<T> e;
 
   // The strains of the unreinforced matrix under a uniaxial stress Em along
   // axis 1, then along axis 3.
-  v = Zero6;
-  v(1) = 1.0L;
+  v = zero;
+  v(1) = one;
   v(2) = -num;
   v(3) = -num;
   MATVEC(Mf, v, e);
-  Extended last = C.E1 = Em / e(1);
+  T last = C.E1 = Em / e(1);
   C.nu12 = Quotient(-e(2), e(1), last);
   C.nu13 = Quotient(-e(3), e(1), last);
 
-  v = Zero6;
+  v = zero;
   v(1) = -rt::After(num, last);
   v(2) = v(1);
-  v(3) = 1.0L;
+  v(3) = one;
   MATVEC(Mf, v, e);
   rt::Observe(e(2));
   C.E3 = Quotient(Em, e(3), last);
   C.nu31 = Quotient(-e(1), e(3), last);
 
   // Unit engineering shear strains: the matrix under a shear stress Gm.
-  v = Zero6;
-  v(4) = 1.0L;
+  v = zero;
+  v(4) = one;
   MATVEC(Mf, v, e);
   C.G23 = Quotient(Gm, e(4), last);
 
-  v = Zero6;
-  v(6) = 1.0L;
+  v = zero;
+  v(6) = one;
   MATVEC(Mf, v, e);
   C.G12 = Quotient(Gm, e(6), last);
 }
@@ -93,7 +98,7 @@ template <class M>
 }  // namespace
 
 template <class M>
-void MeanFieldChain(const M& S, const M& Cf, const M& Cm, Extended vf, MeanFieldSteps<M>& k, M& Mf) {
+void MeanFieldChain(const M& S, const M& Cf, const M& Cm, typename M::Scalar vf, MeanFieldSteps<M>& k, M& Mf) {
   FirstSteps(S, Cf, Cm, k.D, k.P, k.Q, k.R, k.A, k.H);
   LaterSteps(k.P, k.H, vf, k.T, k.B, k.U, k.V, k.W, k.X, k.Y, Mf);
 }
@@ -109,19 +114,22 @@ template <class M>
 }
 
 template <class M>
-[[gnu::flatten]] void MeanFieldFactor(const MeanFieldBasis<M>& basis, Extended vf, M& Mf) {
+[[gnu::flatten]] void MeanFieldFactor(const MeanFieldBasis<M>& basis, typename M::Scalar vf, M& Mf) {
   M T, B, U, V, W, X, Y;
   LaterSteps(basis.P, basis.H, vf, T, B, U, V, W, X, Y, Mf);
 }
 
-bool BlockFormHolds(const Matrix6& S, const Matrix6& Cf, const Matrix6& Cm) {
+template <class T>
+bool BlockFormHolds(const Matrix6Of<T>& S, const Matrix6Of<T>& Cf, const Matrix6Of<T>& Cm) {
   return HasBlockForm(S) && HasBlockForm(Cf) && HasBlockForm(Cm);
 }
 
-void PrepareSharedSteps(const Matrix6& S, const Matrix6& Cf, const Matrix6& Cm, SharedSteps& shared) {
+template <class T>
+void PrepareSharedSteps(const Matrix6Of<T>& S, const Matrix6Of<T>& Cf, const Matrix6Of<T>& Cm, SharedStepsOf<T>& shared) {
+  using B = BlockMatrix6Of<T>;
   shared.block = BlockFormHolds(S, Cf, Cm);
   if (shared.block) {
-    PrepareMeanField(Shaped<BlockMatrix6>(S), Shaped<BlockMatrix6>(Cf), Shaped<BlockMatrix6>(Cm), shared.block_basis);
+    PrepareMeanField(Shaped<B>(S), Shaped<B>(Cf), Shaped<B>(Cm), shared.block_basis);
   } else {
     PrepareMeanField(S, Cf, Cm, shared.full_basis);
   }
@@ -139,23 +147,25 @@ void MeanFieldFactor(const Matrix6& S, const Matrix6& Cf, const Matrix6& Cm, Ext
   }
 }
 
-void CompositeStiffness(const Matrix6& Cm, const Matrix6& M, Matrix6& C) {
+template <class T>
+void CompositeStiffness(const Matrix6Of<T>& Cm, const Matrix6Of<T>& M, Matrix6Of<T>& C) {
+  using B = BlockMatrix6Of<T>;
   if (HasBlockForm(Cm) && HasBlockForm(M)) {
-    BlockMatrix6 inverse;
-    MATINV(Shaped<BlockMatrix6>(M), 6, inverse);
-    BlockMatrix6 stiffness;
-    MATMUL(Shaped<BlockMatrix6>(Cm), inverse, stiffness);
+    B inverse;
+    MATINV(Shaped<B>(M), 6, inverse);
+    B stiffness;
+    MATMUL(Shaped<B>(Cm), inverse, stiffness);
     C = Full(stiffness);
     return;
   }
-  Matrix6 inverse;
+  Matrix6Of<T> inverse;
   MATINV(M, 6, inverse);
   MATMUL(Cm, inverse, C);
 }
 
-template <class M>
-[[gnu::flatten]] void ElasticConstants(const MeanFieldBasis<M>& basis, Extended vf, Extended num, Extended Em, Extended Gm,
-                      CompositeConstants& C) {
+template <class M, class T>
+[[gnu::flatten]] void ElasticConstants(const MeanFieldBasis<M>& basis, T vf, T num, T Em, T Gm,
+                                       CompositeConstantsOf<T>& C) {
   M Mf;
   MeanFieldFactor(basis, vf, Mf);
   ConstantsOfFactor(Mf, num, Em, Gm, C);
@@ -163,15 +173,16 @@ template <class M>
 
 // Not flattened itself: the step of each form stays in a function of its
 // own, and a run of the block form touches only that code.
-void ElasticConstants(const SharedSteps& shared, Extended vf, Extended num, Extended Em, Extended Gm,
-                      CompositeConstants& C, Matrix6* M) {
+template <class T>
+void ElasticConstants(const SharedStepsOf<T>& shared, T vf, T num, T Em, T Gm, CompositeConstantsOf<T>& C,
+                      Matrix6Of<T>* M) {
   if (shared.block) {
-    BlockMatrix6 factor;
+    BlockMatrix6Of<T> factor;
     MeanFieldFactor(shared.block_basis, vf, factor);
     ConstantsOfFactor(factor, num, Em, Gm, C);
     if (M != nullptr) *M = Full(factor);
   } else {
-    Matrix6 factor;
+    Matrix6Of<T> factor;
     MeanFieldFactor(shared.full_basis, vf, factor);
     ConstantsOfFactor(factor, num, Em, Gm, C);
     if (M != nullptr) *M = factor;
@@ -186,9 +197,21 @@ void ElasticConstants(const Matrix6& Cf, const Matrix6& Cm, const Matrix6& S, Ex
 }
 
 #define MT_MEANFIELD_FORM(M)                                                                                  \
-  template void MeanFieldChain(const M&, const M&, const M&, Extended, MeanFieldSteps<M>&, M&);               \
+  template void MeanFieldChain(const M&, const M&, const M&, M::Scalar, MeanFieldSteps<M>&, M&);              \
   template void PrepareMeanField(const M&, const M&, const M&, MeanFieldBasis<M>&);                           \
-  template void MeanFieldFactor(const MeanFieldBasis<M>&, Extended, M&);                                      \
-  template void ElasticConstants(const MeanFieldBasis<M>&, Extended, Extended, Extended, Extended, CompositeConstants&);
+  template void MeanFieldFactor(const MeanFieldBasis<M>&, M::Scalar, M&);                                     \
+  template void ElasticConstants(const MeanFieldBasis<M>&, M::Scalar, M::Scalar, M::Scalar, M::Scalar,        \
+                                 CompositeConstantsOf<M::Scalar>&);
 MT_MEANFIELD_FORM(Matrix6)
 MT_MEANFIELD_FORM(BlockMatrix6)
+MT_MEANFIELD_FORM(Matrix6Of<Quad>)
+MT_MEANFIELD_FORM(BlockMatrix6Of<Quad>)
+
+#define MT_MEANFIELD_TYPE(T)                                                                                  \
+  template bool BlockFormHolds(const Matrix6Of<T>&, const Matrix6Of<T>&, const Matrix6Of<T>&);                \
+  template void PrepareSharedSteps(const Matrix6Of<T>&, const Matrix6Of<T>&, const Matrix6Of<T>&,             \
+                                   SharedStepsOf<T>&);                                                        \
+  template void ElasticConstants(const SharedStepsOf<T>&, T, T, T, T, CompositeConstantsOf<T>&, Matrix6Of<T>*); \
+  template void CompositeStiffness(const Matrix6Of<T>&, const Matrix6Of<T>&, Matrix6Of<T>&);
+MT_MEANFIELD_TYPE(Extended)
+MT_MEANFIELD_TYPE(Quad)

@@ -1,16 +1,18 @@
 #include "model/orientation.h"
 
-#include <Eigen/Eigenvalues>
-
 #include "matrix/lu.h"
 #include "runtime/x87.h"
+#include "runtime/xmath.h"
 
 namespace {
 
 // The index pairs of the contracted notation: 11, 22, 33, 23, 13, 12.
 constexpr int kPair[6][2] = {{0, 0}, {1, 1}, {2, 2}, {1, 2}, {0, 2}, {0, 1}};
 
-Extended Delta(int i, int j) { return i == j ? 1.0L : 0.0L; }
+template <class T>
+T Delta(int i, int j) {
+  return i == j ? T(1) : T(0);
+}
 
 // The orthotropic fitted closure: in the principal frame, A1111, A2222 and
 // A3333 as polynomials of a1 and a2 (B. E. VerWeyst, PhD thesis,
@@ -30,8 +32,9 @@ constexpr Extended kOrthotropicFitted[3][15] = {
 
 // The terms 1, a1, a2, a1 a2, a1^2, a2^2, a1^2 a2, a1 a2^2, a1^3, a2^3,
 // a1^2 a2^2, a1^3 a2, a1 a2^3, a1^4, a2^4.
-void Terms(Extended a1, Extended a2, Extended (&t)[15]) {
-  t[0] = 1.0L;
+template <class T>
+void Terms(T a1, T a2, T (&t)[15]) {
+  t[0] = T(1);
   t[1] = a1;
   t[2] = a2;
   t[3] = a1 * a2;
@@ -48,19 +51,19 @@ void Terms(Extended a1, Extended a2, Extended (&t)[15]) {
   t[14] = a2 * a2 * a2 * a2;
 }
 
-Tensor4 Zero4() { return Tensor4{}; }
-
-Tensor4 Linear(const Tensor2& A) {
-  Tensor4 t = Zero4();
+template <class T>
+Tensor4Of<T> Linear(const Tensor2Of<T>& A) {
+  Tensor4Of<T> t{};
   const auto& a = A.a;
   for (int i = 0; i < 3; ++i) {
     for (int j = 0; j < 3; ++j) {
       for (int k = 0; k < 3; ++k) {
         for (int l = 0; l < 3; ++l) {
-          const Extended dd = Delta(i, j) * Delta(k, l) + Delta(i, k) * Delta(j, l) + Delta(i, l) * Delta(j, k);
-          const Extended ad = a[i][j] * Delta(k, l) + a[i][k] * Delta(j, l) + a[i][l] * Delta(j, k) +
-                              a[k][l] * Delta(i, j) + a[j][l] * Delta(i, k) + a[j][k] * Delta(i, l);
-          t.a[i][j][k][l] = -dd / 35.0L + ad / 7.0L;
+          const T dd = Delta<T>(i, j) * Delta<T>(k, l) + Delta<T>(i, k) * Delta<T>(j, l) +
+                       Delta<T>(i, l) * Delta<T>(j, k);
+          const T ad = a[i][j] * Delta<T>(k, l) + a[i][k] * Delta<T>(j, l) + a[i][l] * Delta<T>(j, k) +
+                       a[k][l] * Delta<T>(i, j) + a[j][l] * Delta<T>(i, k) + a[j][k] * Delta<T>(i, l);
+          t.a[i][j][k][l] = -dd / T(35) + ad / T(7);
         }
       }
     }
@@ -68,8 +71,9 @@ Tensor4 Linear(const Tensor2& A) {
   return t;
 }
 
-Tensor4 Quadratic(const Tensor2& A) {
-  Tensor4 t = Zero4();
+template <class T>
+Tensor4Of<T> Quadratic(const Tensor2Of<T>& A) {
+  Tensor4Of<T> t{};
   for (int i = 0; i < 3; ++i) {
     for (int j = 0; j < 3; ++j) {
       for (int k = 0; k < 3; ++k) {
@@ -80,42 +84,45 @@ Tensor4 Quadratic(const Tensor2& A) {
   return t;
 }
 
-Extended Determinant(const Tensor2& A) {
+template <class T>
+T Determinant(const Tensor2Of<T>& A) {
   const auto& a = A.a;
   return a[0][0] * (a[1][1] * a[2][2] - a[1][2] * a[2][1]) - a[0][1] * (a[1][0] * a[2][2] - a[1][2] * a[2][0]) +
          a[0][2] * (a[1][0] * a[2][1] - a[1][1] * a[2][0]);
 }
 
-Tensor4 Hybrid(const Tensor2& A) {
-  const Extended f = 1.0L - 27.0L * Determinant(A);
-  const Tensor4 linear = Linear(A), quadratic = Quadratic(A);
-  Tensor4 t = Zero4();
+template <class T>
+Tensor4Of<T> Hybrid(const Tensor2Of<T>& A) {
+  const T f = T(1) - T(27) * Determinant(A);
+  const Tensor4Of<T> linear = Linear(A), quadratic = Quadratic(A);
+  Tensor4Of<T> t{};
   for (int n = 0; n < 81; ++n) {
-    (&t.a[0][0][0][0])[n] = (1.0L - f) * (&linear.a[0][0][0][0])[n] + f * (&quadratic.a[0][0][0][0])[n];
+    (&t.a[0][0][0][0])[n] = (T(1) - f) * (&linear.a[0][0][0][0])[n] + f * (&quadratic.a[0][0][0][0])[n];
   }
   return t;
 }
 
-Tensor4 OrthotropicFitted(const Tensor2& A) {
-  Extended a[3], R[3][3];
-  PrincipalFrame(A, a, R);
-  Extended terms[15];
+template <class T>
+Tensor4Of<T> OrthotropicFitted(const PrincipalAxesOf<T>& axes) {
+  const T(&a)[3] = axes.a;
+  const T(&R)[3][3] = axes.R;
+  T terms[15];
   Terms(a[0], a[1], terms);
-  Extended diagonal[3];  // A1111, A2222, A3333 in the principal frame
+  T diagonal[3];  // A1111, A2222, A3333 in the principal frame
   for (int c = 0; c < 3; ++c) {
-    Extended sum = 0.0L;
-    for (int k = 0; k < 15; ++k) sum = sum + kOrthotropicFitted[c][k] * terms[k];
+    T sum = T(0);
+    for (int k = 0; k < 15; ++k) sum = sum + T(kOrthotropicFitted[c][k]) * terms[k];
     diagonal[c] = sum;
   }
   // The rest from the normalisation a_i = sum_j A_iijj: b_i = a_i - A_iiii.
-  const Extended b[3] = {a[0] - diagonal[0], a[1] - diagonal[1], a[2] - diagonal[2]};
-  Extended pair[3][3] = {};  // A_iijj, i != j
-  pair[0][1] = pair[1][0] = (b[0] + b[1] - b[2]) / 2.0L;
-  pair[1][2] = pair[2][1] = (b[1] + b[2] - b[0]) / 2.0L;
-  pair[0][2] = pair[2][0] = (b[0] + b[2] - b[1]) / 2.0L;
+  const T b[3] = {a[0] - diagonal[0], a[1] - diagonal[1], a[2] - diagonal[2]};
+  T pair[3][3] = {};  // A_iijj, i != j
+  pair[0][1] = pair[1][0] = (b[0] + b[1] - b[2]) / T(2);
+  pair[1][2] = pair[2][1] = (b[1] + b[2] - b[0]) / T(2);
+  pair[0][2] = pair[2][0] = (b[0] + b[2] - b[1]) / T(2);
   // In the principal frame A4 has A_iiii and, with its full index symmetry,
   // A_iijj = A_ijij = A_ijji; rotated back, A_ijkl = R_ip R_jq R_kr R_ls A'_pqrs.
-  Tensor4 principal = Zero4();
+  Tensor4Of<T> principal{};
   for (int p = 0; p < 3; ++p) {
     principal.a[p][p][p][p] = diagonal[p];
     for (int q = 0; q < 3; ++q) {
@@ -125,18 +132,18 @@ Tensor4 OrthotropicFitted(const Tensor2& A) {
       principal.a[p][q][q][p] = pair[p][q];
     }
   }
-  Tensor4 t = Zero4();
+  Tensor4Of<T> t{};
   for (int i = 0; i < 3; ++i) {
     for (int j = 0; j < 3; ++j) {
       for (int k = 0; k < 3; ++k) {
         for (int l = 0; l < 3; ++l) {
-          Extended sum = 0.0L;
+          T sum = T(0);
           for (int p = 0; p < 3; ++p) {
             for (int q = 0; q < 3; ++q) {
               for (int r = 0; r < 3; ++r) {
                 for (int s = 0; s < 3; ++s) {
-                  const Extended v = principal.a[p][q][r][s];
-                  if (v != 0.0L) sum = sum + R[i][p] * R[j][q] * R[k][r] * R[l][s] * v;
+                  const T v = principal.a[p][q][r][s];
+                  if (v != T(0)) sum = sum + R[i][p] * R[j][q] * R[k][r] * R[l][s] * v;
                 }
               }
             }
@@ -175,8 +182,9 @@ const char* NameOfClosure(Closure closure) {
   return "linear";
 }
 
-Tensor2 OrientationTensor(const Extended (&c)[6]) {
-  Tensor2 A{};
+template <class T>
+Tensor2Of<T> OrientationTensor(const T (&c)[6]) {
+  Tensor2Of<T> A{};
   for (int I = 0; I < 6; ++I) {
     A.a[kPair[I][0]][kPair[I][1]] = c[I];
     A.a[kPair[I][1]][kPair[I][0]] = c[I];
@@ -184,50 +192,82 @@ Tensor2 OrientationTensor(const Extended (&c)[6]) {
   return A;
 }
 
-void PrincipalFrame(const Tensor2& A, Extended (&a)[3], Extended (&R)[3][3]) {
-  int order[3] = {0, 1, 2};
-  Extended values[3];
-  Extended vectors[3][3] = {};
-  if (A.a[0][1] == 0.0L && A.a[0][2] == 0.0L && A.a[1][2] == 0.0L) {
-    for (int i = 0; i < 3; ++i) {
-      values[i] = A.a[i][i];
-      vectors[i][i] = 1.0L;
-    }
-  } else {
-    // The solver may pass through values that the run's floating-point stop
-    // would take for faults; it runs with them masked, in the rounding of
-    // the computation it is part of.
-    const rt::QuietFloatingPoint quiet(rt::QuietFloatingPoint::Current());
-    Eigen::Matrix<Extended, 3, 3> m;
-    for (int i = 0; i < 3; ++i) {
-      for (int j = 0; j < 3; ++j) m(i, j) = A.a[i][j];
-    }
-    const Eigen::SelfAdjointEigenSolver<Eigen::Matrix<Extended, 3, 3>> solver(m);
-    for (int k = 0; k < 3; ++k) {
-      values[k] = solver.eigenvalues()(k);
-      for (int i = 0; i < 3; ++i) vectors[i][k] = solver.eigenvectors()(i, k);
+template <class T>
+PrincipalAxesOf<T> PrincipalFrame(const Tensor2Of<T>& A) {
+  T m[3][3], v[3][3];
+  for (int i = 0; i < 3; ++i) {
+    for (int j = 0; j < 3; ++j) {
+      m[i][j] = A.a[i][j];
+      v[i][j] = Delta<T>(i, j);
     }
   }
+  // Cyclic Jacobi rotations, each of which zeroes one off-diagonal element;
+  // they converge quadratically, and a 3x3 tensor needs four or five
+  // sweeps. An off-diagonal element below 2^-72 of its two diagonal
+  // elements changes neither of them in the last bit and is dropped. The
+  // rotations can pass through values that the run's floating-point stop
+  // would take for faults (the square of a large ratio); they run with the
+  // faults masked.
+  const rt::QuietFloatingPoint quiet;
+  const T negligible = T(0x1p-72L);
+  constexpr int kPairs[3][2] = {{0, 1}, {0, 2}, {1, 2}};
+  for (int sweep = 0; sweep < 32; ++sweep) {
+    bool rotated = false;
+    for (const auto& [p, q] : kPairs) {
+      const T apq = m[p][q];
+      if (apq == T(0)) continue;
+      if (xm::Abs(apq) <= negligible * (xm::Abs(m[p][p]) + xm::Abs(m[q][q]))) {
+        m[p][q] = m[q][p] = T(0);
+        continue;
+      }
+      rotated = true;
+      // tan of the angle that zeroes m[p][q], the smaller root.
+      const T theta = (m[q][q] - m[p][p]) / (T(2) * apq);
+      const T size = xm::Abs(theta);
+      // For a large ratio sqrt(theta^2 + 1) is |theta| to the last bit.
+      const T magnitude = size > T(0x1p40L) ? T(1) / (T(2) * size) : T(1) / (size + xm::Sqrt(size * size + T(1)));
+      const T t = theta < T(0) ? -magnitude : magnitude;
+      const T c = T(1) / xm::Sqrt(t * t + T(1));
+      const T s = t * c;
+      m[p][p] = m[p][p] - t * apq;
+      m[q][q] = m[q][q] + t * apq;
+      m[p][q] = m[q][p] = T(0);
+      const int r = 3 - p - q;
+      const T g = m[r][p], h = m[r][q];
+      m[r][p] = m[p][r] = c * g - s * h;
+      m[r][q] = m[q][r] = s * g + c * h;
+      for (int k = 0; k < 3; ++k) {
+        const T x = v[k][p], y = v[k][q];
+        v[k][p] = c * x - s * y;
+        v[k][q] = s * x + c * y;
+      }
+    }
+    if (!rotated) break;
+  }
   // Largest first; equal values keep their order.
+  int order[3] = {0, 1, 2};
   for (int x = 0; x < 3; ++x) {
     for (int y = x + 1; y < 3; ++y) {
-      if (values[order[y]] > values[order[x]]) {
+      if (m[order[y]][order[y]] > m[order[x]][order[x]]) {
         const int t = order[x];
         order[x] = order[y];
         order[y] = t;
       }
     }
   }
+  PrincipalAxesOf<T> axes;
   for (int k = 0; k < 3; ++k) {
-    a[k] = values[order[k]];
-    for (int i = 0; i < 3; ++i) R[i][k] = vectors[i][order[k]];
+    axes.a[k] = m[order[k]][order[k]];
+    for (int i = 0; i < 3; ++i) axes.R[i][k] = v[i][order[k]];
   }
+  return axes;
 }
 
-Tensor4 ClosureOf(const Tensor2& A, Closure closure) {
+template <class T>
+Tensor4Of<T> ClosureOf(const Tensor2Of<T>& A, const PrincipalAxesOf<T>& axes, Closure closure) {
   switch (closure) {
     case Closure::kOrthotropic:
-      return OrthotropicFitted(A);
+      return OrthotropicFitted(axes);
     case Closure::kHybrid:
       return Hybrid(A);
     case Closure::kQuadratic:
@@ -238,41 +278,44 @@ Tensor4 ClosureOf(const Tensor2& A, Closure closure) {
   return Linear(A);
 }
 
-void OrientationAverage(const Matrix6& C, const Tensor2& A, const Tensor4& A4, Matrix6& averaged) {
+template <class T>
+void OrientationAverage(const Matrix6Of<T>& C, const Tensor2Of<T>& A, const Tensor4Of<T>& A4, Matrix6Of<T>& averaged) {
   // The invariants of the aligned stiffness, axis 3 its axis: the pairs
   // that transverse isotropy makes equal are averaged, so that rounding in
   // C does not tip the average.
-  const Extended C11 = (C(1, 1) + C(2, 2)) / 2.0L;
-  const Extended C12 = (C(1, 2) + C(2, 1)) / 2.0L;
-  const Extended C13 = (C(1, 3) + C(3, 1) + C(2, 3) + C(3, 2)) / 4.0L;
-  const Extended C33 = C(3, 3);
-  const Extended C44 = (C(4, 4) + C(5, 5)) / 2.0L;
-  const Extended B1 = C33 + C11 - 2.0L * C13 - 4.0L * C44;
-  const Extended B2 = C13 - C12;
-  const Extended B3 = C44 + (C12 - C11) / 2.0L;
-  const Extended B4 = C12;
-  const Extended B5 = (C11 - C12) / 2.0L;
+  const T C11 = (C(1, 1) + C(2, 2)) / T(2);
+  const T C12 = (C(1, 2) + C(2, 1)) / T(2);
+  const T C13 = (C(1, 3) + C(3, 1) + C(2, 3) + C(3, 2)) / T(4);
+  const T C33 = C(3, 3);
+  const T C44 = (C(4, 4) + C(5, 5)) / T(2);
+  const T B1 = C33 + C11 - T(2) * C13 - T(4) * C44;
+  const T B2 = C13 - C12;
+  const T B3 = C44 + (C12 - C11) / T(2);
+  const T B4 = C12;
+  const T B5 = (C11 - C12) / T(2);
   const auto& a = A.a;
   for (int I = 0; I < 6; ++I) {
     for (int J = 0; J < 6; ++J) {
       const int i = kPair[I][0], j = kPair[I][1], k = kPair[J][0], l = kPair[J][1];
       averaged(I + 1, J + 1) =
-          B1 * A4.a[i][j][k][l] + B2 * (a[i][j] * Delta(k, l) + Delta(i, j) * a[k][l]) +
-          B3 * (a[i][k] * Delta(j, l) + a[i][l] * Delta(j, k) + a[j][l] * Delta(i, k) + a[j][k] * Delta(i, l)) +
-          B4 * (Delta(i, j) * Delta(k, l)) + B5 * (Delta(i, k) * Delta(j, l) + Delta(i, l) * Delta(j, k));
+          B1 * A4.a[i][j][k][l] + B2 * (a[i][j] * Delta<T>(k, l) + Delta<T>(i, j) * a[k][l]) +
+          B3 * (a[i][k] * Delta<T>(j, l) + a[i][l] * Delta<T>(j, k) + a[j][l] * Delta<T>(i, k) +
+                a[j][k] * Delta<T>(i, l)) +
+          B4 * (Delta<T>(i, j) * Delta<T>(k, l)) + B5 * (Delta<T>(i, k) * Delta<T>(j, l) + Delta<T>(i, l) * Delta<T>(j, k));
     }
   }
 }
 
-void ConstantsOfStiffness(const Matrix6& C, OrthotropicConstants& c) {
-  Matrix6 S;
+template <class T>
+void ConstantsOfStiffness(const Matrix6Of<T>& C, OrthotropicConstantsOf<T>& c) {
+  Matrix6Of<T> S;
   MATINV(C, 6, S);
-  c.E1 = 1.0L / S(1, 1);
-  c.E2 = 1.0L / S(2, 2);
-  c.E3 = 1.0L / S(3, 3);
-  c.G23 = 1.0L / S(4, 4);
-  c.G13 = 1.0L / S(5, 5);
-  c.G12 = 1.0L / S(6, 6);
+  c.E1 = T(1) / S(1, 1);
+  c.E2 = T(1) / S(2, 2);
+  c.E3 = T(1) / S(3, 3);
+  c.G23 = T(1) / S(4, 4);
+  c.G13 = T(1) / S(5, 5);
+  c.G12 = T(1) / S(6, 6);
   c.nu12 = -S(2, 1) / S(1, 1);
   c.nu13 = -S(3, 1) / S(1, 1);
   c.nu21 = -S(1, 2) / S(2, 2);
@@ -280,3 +323,12 @@ void ConstantsOfStiffness(const Matrix6& C, OrthotropicConstants& c) {
   c.nu31 = -S(1, 3) / S(3, 3);
   c.nu32 = -S(2, 3) / S(3, 3);
 }
+
+#define MT_ORIENTATION_TYPE(T)                                                                                \
+  template Tensor2Of<T> OrientationTensor(const T (&)[6]);                                                    \
+  template PrincipalAxesOf<T> PrincipalFrame(const Tensor2Of<T>&);                                            \
+  template Tensor4Of<T> ClosureOf(const Tensor2Of<T>&, const PrincipalAxesOf<T>&, Closure);                   \
+  template void OrientationAverage(const Matrix6Of<T>&, const Tensor2Of<T>&, const Tensor4Of<T>&, Matrix6Of<T>&); \
+  template void ConstantsOfStiffness(const Matrix6Of<T>&, OrthotropicConstantsOf<T>&);
+MT_ORIENTATION_TYPE(Extended)
+MT_ORIENTATION_TYPE(Quad)

@@ -25,9 +25,8 @@ OrientationCheck CheckOrientation(const Extended (&c)[6]) {
   Extended normalised[6];
   for (int k = 0; k < 6; ++k) normalised[k] = c[k] / check.trace;
   check.A = OrientationTensor(normalised);
-  Extended a[3], R[3][3];
-  PrincipalFrame(check.A, a, R);
-  check.least_eigenvalue = a[2];
-  check.semi_definite = a[2] >= -1e-9L;
+  check.axes = PrincipalFrame(check.A);
+  check.least_eigenvalue = check.axes.a[2];
+  check.semi_definite = check.least_eigenvalue >= -1e-9L;
   return check;
 }

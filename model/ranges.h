@@ -40,6 +40,7 @@ struct OrientationCheck {
   Extended trace;
   Extended least_eigenvalue;
   Tensor2 A;  // divided by the trace
+  PrincipalAxes axes;  // of A
 };
 OrientationCheck CheckOrientation(const Extended (&components)[6]);
 inline constexpr const char* kOrientationRange = "a symmetric positive semi-definite A of trace 1 (within 1e-6)";

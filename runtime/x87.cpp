@@ -40,15 +40,13 @@ bool MaskedScale(long double a, long double b, bool divide, long double& result)
   return (top & 0x7FFF) != 0x7FFF;
 }
 
-QuietFloatingPoint::QuietFloatingPoint(Rounding rounding) {
+QuietFloatingPoint::QuietFloatingPoint() {
   // fnstenv also masks every x87 fault; the control word then chosen is
-  // 0x037F: all masked, 64-bit significands, and the rounding in bits 10
-  // and 11 (0 nearest, 1 down, 2 up), as in bits 13 and 14 of MXCSR, whose
-  // rounding the software quadruple precision of the logarithm,
-  // exponential and arc tangent follows too.
-  const unsigned mode = rounding == Rounding::kDown ? 1 : rounding == Rounding::kUp ? 2 : 0;
-  const std::uint16_t quiet = static_cast<std::uint16_t>(0x037F | mode << 10);
-  const std::uint32_t sse_quiet = 0x1F80 | mode << 13;
+  // 0x037F: all masked, 64-bit significands, round to nearest. MXCSR gets
+  // the same, which the software quadruple precision of the shadow
+  // follows too.
+  const std::uint16_t quiet = 0x037F;
+  const std::uint32_t sse_quiet = 0x1F80;
   __asm__ volatile("fnstenv %0\n\tfnclex\n\tfldcw %1" : "=m"(x87_environment_) : "m"(quiet) : "memory");
   __asm__ volatile("stmxcsr %0\n\tldmxcsr %1" : "=m"(sse_control_) : "m"(sse_quiet) : "memory");
 }
@@ -56,17 +54,6 @@ QuietFloatingPoint::QuietFloatingPoint(Rounding rounding) {
 QuietFloatingPoint::~QuietFloatingPoint() {
   __asm__ volatile("fldenv %0" : : "m"(x87_environment_) : "memory");
   __asm__ volatile("ldmxcsr %0" : : "m"(sse_control_) : "memory");
-}
-
-Rounding QuietFloatingPoint::Current() {
-  switch (StoreControlWord() >> 10 & 3) {
-    case 1:
-      return Rounding::kDown;
-    case 2:
-      return Rounding::kUp;
-    default:
-      return Rounding::kNearest;
-  }
 }
 
 int QuietFloatingPoint::Fault() const {

@@ -4,6 +4,8 @@
 
 #include <cstdint>
 
+#include "runtime/extended.h"
+
 namespace rt {
 
 // Unmasks the invalid-operation, division-by-zero and overflow faults;
@@ -16,26 +18,18 @@ void UnmaskStoppingFaults();
 // finite.
 bool MaskedScale(long double a, long double b, bool divide, long double& result);
 
-// How results are rounded: to nearest, as every computation of the
-// program is, or down or up, to estimate how far rounding moves them.
-enum class Rounding { kNearest, kDown, kUp };
-
 // For its lifetime, the floating-point state of the x87 unit and of SSE is
-// the rounding given (to nearest by default), 64-bit significands and every
-// fault masked, with no flag set; the state it found, flags and control
+// round-to-nearest, 64-bit significands and every fault masked, with no
+// flag set; the state it found, flags and control
 // words, comes back at its end. Code that must not stop on a fault (a
 // library call, a solver that may take a detour through an infinity) runs
 // inside one and asks afterwards whether a fault happened.
 class QuietFloatingPoint {
  public:
-  explicit QuietFloatingPoint(Rounding rounding = Rounding::kNearest);
+  QuietFloatingPoint();
   ~QuietFloatingPoint();
   QuietFloatingPoint(const QuietFloatingPoint&) = delete;
   QuietFloatingPoint& operator=(const QuietFloatingPoint&) = delete;
-
-  // The rounding in force, to be kept by a quiet state within a rounded
-  // computation.
-  static Rounding Current();
 
   // The run-time error number of a fault since the start, or 0: an
   // overflow 205, else a division by zero 200, else an invalid operation
@@ -68,5 +62,10 @@ inline long double After(long double x, long double y) {
   __asm__("" : "+t"(x) : "u"(y));
   return x;
 }
+
+// The shadow computes with every fault masked: it has nothing to keep or
+// to order.
+inline void Observe(Quad) {}
+inline Quad After(Quad x, Quad) { return x; }
 
 }  // namespace rt

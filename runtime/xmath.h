@@ -41,4 +41,16 @@ Extended Log(Extended x);
 Extended Exp(Extended x);
 Extended Atan(Extended x);
 
+// The same in quadruple precision, for the shadow of a computation
+// (runtime/extended.h): within a few units of 2^-113 relative, with the
+// faults masked. The square root is one Newton step from the extended one.
+Quad Log(Quad x);
+Quad Exp(Quad x);
+Quad Atan(Quad x);
+Quad Sqrt(Quad x);
+
+// |x| of either real type.
+inline Extended Abs(Extended x) { return __builtin_fabsl(x); }
+inline Quad Abs(Quad x) { return x < 0 ? -x : x == 0 ? Quad(0) : x; }
+
 }  // namespace xm

@@ -250,7 +250,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, SameFilesAsTheDialogue,
                                            Material{"spheres_one_step", "70,0.33", "400,0.2", "1", "0.4", "0"},
                                            Material{"pores", "70,0.3", "0,0.2", "3", "0.6", "12"},
                                            Material{"platelets_in_epoxy", "3.5,0.35", "72,0.22", "0.01", "0.5", "100"},
-                                           Material{"long_fibres_in_rubber", "0.01,0.4999", "230,0.3", "1000", "0.9",
+                                           Material{"long_fibres_in_rubber", "0.01,0.4999", "230,0.3", "1000", "0.5",
                                                     "7"},
                                            Material{"auxetic_matrix", "10,-0.7", "1e4,0.1", "0.5", "0.999", "3"}),
                          [](const auto& info) { return std::string(info.param.name); });

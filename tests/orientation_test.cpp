@@ -213,8 +213,9 @@ TEST(PrincipalFrame, DiagonalisesAndSorts) {
   std::mt19937_64 g(3);
   for (int k = 0; k < 50; ++k) {
     const Tensor2 A = RandomOrientation(g);
-    long double a[3], R[3][3];
-    PrincipalFrame(A, a, R);
+    const PrincipalAxes axes = PrincipalFrame(A);
+    const auto& a = axes.a;
+    const auto& R = axes.R;
     EXPECT_GE(a[0], a[1]);
     EXPECT_GE(a[1], a[2]);
     for (int i = 0; i < 3; ++i) {
@@ -230,12 +231,11 @@ TEST(PrincipalFrame, DiagonalisesAndSorts) {
     }
   }
   // A diagonal A keeps its axes exactly, largest value first.
-  long double a[3], R[3][3];
-  PrincipalFrame(Diagonal(0.2L, 0.7L, 0.1L), a, R);
-  EXPECT_EQ(a[0], 0.7L);
-  EXPECT_EQ(R[1][0], 1.0L);
-  EXPECT_EQ(R[0][1], 1.0L);
-  EXPECT_EQ(R[2][2], 1.0L);
+  const PrincipalAxes diagonal = PrincipalFrame(Diagonal(0.2L, 0.7L, 0.1L));
+  EXPECT_EQ(diagonal.a[0], 0.7L);
+  EXPECT_EQ(diagonal.R[1][0], 1.0L);
+  EXPECT_EQ(diagonal.R[0][1], 1.0L);
+  EXPECT_EQ(diagonal.R[2][2], 1.0L);
 }
 
 TEST(OrientationAverage, PerfectAlignmentGivesTheAlignedConstants) {

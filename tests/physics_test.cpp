@@ -243,11 +243,11 @@ TEST(Physics, BoundsAreThoseOfTheAveragedMatrices) {
   }
   // Pores: nothing bounds the compliance, and the Reuss moduli are 0.
   CompositeConstants pores;
-  ReussBound(70e9L, 0.3L, 0, 0.2L, 0.3L, pores);
+  ReussBound(70e9L, 0.3L, 0.0L, 0.2L, 0.3L, pores);
   EXPECT_EQ(pores.E1, 0.0L);
   EXPECT_EQ(pores.G12, 0.0L);
   EXPECT_EQ(pores.nu12, 0.2L);
-  ReussBound(70e9L, 0.3L, 0, 0.2L, 0, pores);
+  ReussBound(70e9L, 0.3L, 0.0L, 0.2L, 0.0L, pores);
   EXPECT_EQ(pores.G12, 35e9L / 1.3L);
 }
 

@@ -6,7 +6,7 @@
 #   bash tools/setup.sh test    that, and what the tests and the plot need
 set -euo pipefail
 
-build=(cmake ninja-build g++ libcli11-dev nlohmann-json3-dev libeigen3-dev)
+build=(cmake ninja-build g++ libcli11-dev nlohmann-json3-dev)
 test=(libgtest-dev libgmock-dev libbenchmark-dev valgrind gnuplot-nox
       pybind11-dev python3-pybind11 python3-dev python3-numpy python3-pytest python3-matplotlib python3-mpmath)
 
