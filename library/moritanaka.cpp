@@ -9,6 +9,7 @@
 #include "model/orientation.h"
 #include "model/ranges.h"
 #include "output/results.h"
+#include "runtime/convert.h"
 #include "runtime/x87.h"
 
 namespace moritanaka {
@@ -101,6 +102,26 @@ std::vector<FractionResults> Compute(const char* function, const CompositeInput&
 }
 
 }  // namespace
+
+const char* version() { return MORITANAKA_VERSION; }
+
+long double number(std::string_view text, std::string_view what) {
+  const rt::QuietFloatingPoint quiet;
+  Extended value;
+  if (text.empty() || text.size() > kRealAnswerLimit || !ParseReal(text, value)) {
+    std::string shown;
+    for (char c : text.substr(0, 80)) shown += c >= ' ' && c < 127 ? std::string(1, c) : "?";
+    throw std::invalid_argument("moritanaka: " + std::string(what) + " = '" + shown +
+                                "' is not a number: expected [+|-]digits[.digits][e exponent], at most 64 characters");
+  }
+  return value;
+}
+
+long double number(double x, std::string_view what) {
+  char text[32];
+  const std::to_chars_result r = std::to_chars(text, text + sizeof text, x);
+  return number(std::string_view(text, static_cast<std::size_t>(r.ptr - text)), what);
+}
 
 AlignedResult aligned(Isotropic matrix, Isotropic reinforcement, long double aspect, long double vf) {
   return aligned(matrix, reinforcement, aspect, std::vector<long double>{vf}).front();

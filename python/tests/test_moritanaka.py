@@ -1,7 +1,11 @@
-"""The Python module against the program and its own promises."""
+"""The Python package against the program and its own promises."""
+import decimal
+import fractions
 import json
 import os
 import subprocess
+import threading
+import time
 
 import numpy as np
 import pytest
@@ -92,3 +96,79 @@ def test_every_function_says_its_units_axes_and_ranges():
         assert function.__doc__ and "axis" in function.__doc__
     for function in (moritanaka.aligned, moritanaka.oriented):
         assert "GPa" in function.__doc__ and "0.5" in function.__doc__
+
+
+@pytest.mark.parametrize("vf", [
+    0.2, np.float64(0.2), np.float32(0.2), np.float16(0.2), np.longdouble("0.2"), np.array(0.2),
+    fractions.Fraction(1, 5), decimal.Decimal("0.2"), np.array([0.2], dtype=np.float32)[0],
+])
+def test_every_real_number_type_means_the_number_it_shows(vf):
+    expected = moritanaka.aligned(matrix=MATRIX, reinforcement=FIBRE, aspect=5, vf=0.2)["Eax"]
+    assert moritanaka.aligned(matrix=MATRIX, reinforcement=FIBRE, aspect=np.int64(5), vf=vf)["Eax"] == expected
+
+
+@pytest.mark.parametrize("vf, error", [
+    (0.2 + 0j, TypeError), (np.complex128(0.2), TypeError), ("0.2", TypeError), (None, TypeError),
+    (10 ** 400, ValueError), (decimal.Decimal("1e400"), ValueError), (float("inf"), ValueError),
+    (np.array([[0.1, 0.2]]), ValueError),
+])
+def test_what_is_not_a_real_number_in_range_is_refused(vf, error):
+    with pytest.raises(error, match="vf"):
+        moritanaka.aligned(matrix=MATRIX, reinforcement=FIBRE, aspect=5, vf=vf)
+
+
+def test_every_input_is_checked_whatever_vf_holds():
+    with pytest.raises(ValueError, match="matrix.E"):
+        moritanaka.aligned(matrix=(-1, 5), reinforcement=FIBRE, aspect=-3, vf=[])
+    with pytest.raises(ValueError, match="aspect"):
+        moritanaka.oriented(matrix=MATRIX, reinforcement=FIBRE, aspect=-3, vf=np.array([]), a=(1, 0, 0))
+
+
+def test_inputs_beyond_the_accuracy_are_refused():
+    with pytest.raises(ValueError, match="beyond what the model computes to 1e-9"):
+        moritanaka.aligned(matrix=(70, 0.33), reinforcement=(0, 0.2), aspect=1e-20, vf=0.1)
+
+
+def test_another_thread_runs_during_a_long_call():
+    fractions_ = np.linspace(0, 0.5, 20000)
+    counter = [0]
+    stop = threading.Event()
+
+    def count():
+        while not stop.is_set():
+            counter[0] += 1
+
+    worker = threading.Thread(target=count)
+    worker.start()
+
+    def rate(action):
+        before, begin = counter[0], time.perf_counter()
+        action()
+        return (counter[0] - before) / (time.perf_counter() - begin)
+
+    free = rate(lambda: time.sleep(0.2))
+    during = rate(lambda: moritanaka.aligned(matrix=MATRIX, reinforcement=FIBRE, aspect=5, vf=fractions_))
+    stop.set()
+    worker.join()
+    # Holding the interpreter's lock, the call would stop the counter (it
+    # then moves about a hundredth as fast); released, the counter goes on
+    # at about its free rate, half of it when the two threads share a core.
+    assert during > 0.2 * free
+
+
+def test_pandas_takes_the_results_as_they_are():
+    pandas = pytest.importorskip("pandas")
+    r = moritanaka.aligned(matrix=MATRIX, reinforcement=FIBRE, aspect=5, vf=[0, 0.1, 0.2])
+    frame = pandas.DataFrame(r)
+    assert list(frame.columns) == ALIGNED_KEYS and len(frame) == 3
+    assert frame["Eax"][2] == r["Eax"][2]
+    one = moritanaka.aligned(matrix=MATRIX, reinforcement=FIBRE, aspect=5, vf=0.2)
+    assert one.to_frame()["Gat"][0] == one["Gat"]
+    assert one.stiffness.shape == (6, 6) and r.stiffness.shape == (3, 6, 6)
+
+
+def test_the_version_is_the_programs():
+    if PROGRAM is None:
+        pytest.skip("MORITANAKA_PROGRAM names the built program")
+    done = subprocess.run([PROGRAM, "--version"], capture_output=True, text=True, check=True)
+    assert done.stdout.split() == ["moritanaka", moritanaka.__version__]

@@ -22,6 +22,8 @@
 #include <string_view>
 #include <vector>
 
+#include "moritanaka/version.h"
+
 #if defined(MORITANAKA_BUILDING)
 #define MORITANAKA_API __attribute__((visibility("default")))
 #else
@@ -29,6 +31,21 @@
 #endif
 
 namespace moritanaka {
+
+// The version, "MAJOR.MINOR.PATCH".
+MORITANAKA_API const char* version();
+
+// The number a text means, read as the program reads a typed answer or a
+// number on its command line: [+|-]digits[.digits][E|e exponent], at most
+// 64 characters, in extended precision with one rounding to nearest.
+// Throws std::invalid_argument, naming `what`, for any other text or a
+// value beyond the extended range.
+MORITANAKA_API long double number(std::string_view text, std::string_view what = "number");
+// The number that the shortest decimal text of x means: 0.2 gives the
+// extended number nearest to 0.2, not the double nearest to 0.2, so that a
+// caller who has its numbers as doubles computes with the bits of the
+// program given the same numbers. Infinities and NaNs throw.
+MORITANAKA_API long double number(double x, std::string_view what = "number");
 
 // A 6x6 matrix in contracted notation: index order 11, 22, 33, 23, 13, 12,
 // engineering shear strains (a stiffness carries G, not 2G, on its shear

@@ -1,0 +1,146 @@
+// The compiled part of the Python package moritanaka: the library's calls
+// on numbers already put into words or arrays by the package, with the
+// interpreter's lock released while the library computes. It knows the
+// library by its public header alone.
+#include <pybind11/numpy.h>
+#include <pybind11/pybind11.h>
+#include <pybind11/stl.h>
+
+#include <array>
+#include <charconv>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "moritanaka/moritanaka.h"
+
+namespace py = pybind11;
+
+namespace {
+
+// Numbers as the package hands them over: a list of texts, each read by
+// the program's reader; or an array, whose floats are read as their
+// shortest texts (0.2 as 0.2), whose long doubles are taken exactly and
+// whose integers are exact.
+std::vector<long double> Numbers(const py::handle& values, const char* what) {
+  std::vector<long double> numbers;
+  if (!py::isinstance<py::array>(values)) {
+    for (const py::handle& text : values) numbers.push_back(moritanaka::number(text.cast<std::string>(), what));
+    return numbers;
+  }
+  const py::array array = py::reinterpret_borrow<py::array>(values);
+  const char kind = array.dtype().kind();
+  const py::ssize_t size = array.dtype().itemsize();
+  if (kind == 'f' && size == 4) {
+    // The shortest text of a float, as a float: 0.1f is 0.1.
+    const py::array_t<float, py::array::c_style | py::array::forcecast> a(array);
+    for (py::ssize_t k = 0; k < a.size(); ++k) {
+      char text[32];
+      const auto written = std::to_chars(text, text + sizeof text, a.data()[k]);
+      numbers.push_back(moritanaka::number(std::string_view(text, static_cast<std::size_t>(written.ptr - text)), what));
+    }
+  } else if (kind == 'f' && size == sizeof(long double)) {
+    const py::array_t<long double, py::array::c_style | py::array::forcecast> a(array);
+    numbers.assign(a.data(), a.data() + a.size());
+  } else if (kind == 'f') {
+    const py::array_t<double, py::array::c_style | py::array::forcecast> a(array);
+    for (py::ssize_t k = 0; k < a.size(); ++k) numbers.push_back(moritanaka::number(a.data()[k], what));
+  } else if (kind == 'i' || kind == 'u') {
+    const py::array_t<std::int64_t, py::array::c_style | py::array::forcecast> a(array);
+    numbers.assign(a.data(), a.data() + a.size());
+  } else {
+    throw py::type_error(std::string(what) + " must hold real numbers, not " + py::str(array.dtype()).cast<std::string>());
+  }
+  return numbers;
+}
+
+moritanaka::Isotropic Phase(const py::handle& values, const char* what) {
+  const std::vector<long double> p = Numbers(values, what);
+  return {p.at(0), p.at(1)};
+}
+
+// The results as arrays: one of length n a constant, and the stiffness
+// n x 6 x 6.
+template <class Result>
+py::tuple Arrays(const std::vector<Result>& results,
+                 const std::vector<std::pair<const char*, long double Result::*>>& fields) {
+  const py::ssize_t n = static_cast<py::ssize_t>(results.size());
+  py::dict constants;
+  for (const auto& [name, field] : fields) {
+    py::array_t<double> column(n);
+    auto v = column.mutable_unchecked<1>();
+    for (py::ssize_t k = 0; k < n; ++k) v(k) = static_cast<double>(results[static_cast<std::size_t>(k)].*field);
+    constants[name] = column;
+  }
+  py::array_t<double> stiffness({n, py::ssize_t{6}, py::ssize_t{6}});
+  auto v = stiffness.mutable_unchecked<3>();
+  for (py::ssize_t k = 0; k < n; ++k) {
+    for (int i = 0; i < 6; ++i) {
+      for (int j = 0; j < 6; ++j) v(k, i, j) = static_cast<double>(results[static_cast<std::size_t>(k)].stiffness[i][j]);
+    }
+  }
+  return py::make_tuple(constants, stiffness);
+}
+
+py::tuple Aligned(const py::handle& matrix, const py::handle& reinforcement, const std::string& aspect,
+                  const py::handle& vf) {
+  const moritanaka::Isotropic m = Phase(matrix, "matrix"), r = Phase(reinforcement, "reinforcement");
+  const long double s = moritanaka::number(aspect, "aspect");
+  const std::vector<long double> fractions = Numbers(vf, "vf");
+  std::vector<moritanaka::AlignedResult> results;
+  {
+    const py::gil_scoped_release release;
+    results = moritanaka::aligned(m, r, s, fractions);
+  }
+  using R = moritanaka::AlignedResult;
+  return Arrays<R>(results, {{"vf", &R::vf}, {"Eax", &R::Eax}, {"Etr", &R::Etr}, {"nta", &R::nta}, {"nat", &R::nat},
+                             {"ntt", &R::ntt}, {"Gtt", &R::Gtt}, {"Gat", &R::Gat}});
+}
+
+py::tuple Oriented(const py::handle& matrix, const py::handle& reinforcement, const std::string& aspect,
+                   const py::handle& vf, const py::handle& a, const std::string& closure) {
+  const moritanaka::Isotropic m = Phase(matrix, "matrix"), r = Phase(reinforcement, "reinforcement");
+  const long double s = moritanaka::number(aspect, "aspect");
+  const std::vector<long double> fractions = Numbers(vf, "vf");
+  const std::vector<long double> components = Numbers(a, "a");
+  std::array<long double, 6> A{};
+  if (components.size() != 3 && components.size() != 6) {
+    throw py::value_error("a must hold 3 values (a diagonal A11, A22, A33) or 6 (A11, A22, A33, A23, A13, A12), not " +
+                          std::to_string(components.size()));
+  }
+  std::copy(components.begin(), components.end(), A.begin());
+  std::vector<moritanaka::OrientedResult> results;
+  {
+    const py::gil_scoped_release release;
+    results = moritanaka::oriented(m, r, s, fractions, A, closure);
+  }
+  using R = moritanaka::OrientedResult;
+  return Arrays<R>(results, {{"vf", &R::vf}, {"E1", &R::E1}, {"E2", &R::E2}, {"E3", &R::E3}, {"G12", &R::G12},
+                             {"G13", &R::G13}, {"G23", &R::G23}, {"nu12", &R::nu12}, {"nu13", &R::nu13},
+                             {"nu21", &R::nu21}, {"nu23", &R::nu23}, {"nu31", &R::nu31}, {"nu32", &R::nu32}});
+}
+
+py::array_t<double> Eshelby(const std::string& aspect, const std::string& nu) {
+  const long double s = moritanaka::number(aspect, "aspect"), n = moritanaka::number(nu, "nu");
+  moritanaka::Matrix S;
+  {
+    const py::gil_scoped_release release;
+    S = moritanaka::eshelby(s, n);
+  }
+  py::array_t<double> a({6, 6});
+  auto v = a.mutable_unchecked<2>();
+  for (int i = 0; i < 6; ++i) {
+    for (int j = 0; j < 6; ++j) v(i, j) = static_cast<double>(S[i][j]);
+  }
+  return a;
+}
+
+}  // namespace
+
+PYBIND11_MODULE(_core, m) {
+  m.doc() = "The compiled part of moritanaka; call the functions of the package itself.";
+  m.def("aligned", &Aligned);
+  m.def("oriented", &Oriented);
+  m.def("eshelby", &Eshelby);
+  m.attr("__version__") = moritanaka::version();
+}

@@ -1,0 +1,187 @@
+"""Elastic constants of a two-phase composite, an isotropic matrix holding
+identical spheroidal particles or short fibres, by the Mori-Tanaka
+mean-field estimate; aligned, or averaged over the fibres' orientation
+tensor.
+
+Moduli are in GPa. Every number given is read as the number it shows: a
+float as its shortest text (0.2 as 0.2), a Decimal as its digits, a numpy
+long double exactly; the values are computed in 80-bit extended precision,
+as the program moritanaka computes them for the same numbers, and returned
+as the nearest floats. Each is within 1e-9 relative of the model's exact
+algebra (a Poisson ratio near 0 within 1e-12); inputs for which the model's
+arithmetic cannot keep that accuracy raise ValueError, as do inputs out of
+range.
+
+    import moritanaka
+    r = moritanaka.aligned(matrix=(70, 0.33), reinforcement=(400, 0.2), aspect=5, vf=0.2)
+    r["Eax"], r.stiffness
+"""
+
+from __future__ import annotations
+
+import decimal
+import numbers
+from typing import Any, Mapping, Sequence, Union
+
+import numpy as np
+
+from . import _core
+
+__all__ = ["aligned", "oriented", "eshelby", "Result", "__version__"]
+__version__: str = _core.__version__
+
+Real = Union[float, int, "decimal.Decimal", "np.floating", "np.integer"]
+
+# The longest integer that is read as its digits; a longer one is read as a
+# float, which may be beyond the range.
+_LONGEST_INTEGER = 60
+
+
+def _text(x: Any, name: str) -> str:
+    """The text of the number x means, for the program's reader."""
+    if isinstance(x, np.ndarray) and x.ndim == 0:
+        x = x[()]
+    if isinstance(x, (str, bytes)) or not isinstance(x, numbers.Number):
+        raise TypeError(f"{name} must be a real number, not {type(x).__name__}")
+    if isinstance(x, (numbers.Complex, np.complexfloating)) and not isinstance(x, numbers.Real):
+        raise TypeError(f"{name} must be a real number, not the complex {x!r}")
+    if isinstance(x, decimal.Decimal):
+        return str(x) if x.is_finite() else "not a number"
+    if isinstance(x, np.floating):
+        # The shortest text of its own precision: a float32 0.1 is 0.1.
+        return np.format_float_positional(x, unique=True, trim="-") if abs(x) < 1e16 else str(x)
+    if isinstance(x, float):
+        return repr(x)
+    if isinstance(x, numbers.Integral):
+        digits = str(int(x))
+        if len(digits) <= _LONGEST_INTEGER:
+            return digits
+        raise ValueError(f"{name} = {digits[:-len(digits) + 1]}.{digits[1:4]}e{len(digits) - 1} is out of range")
+    try:
+        return repr(float(x))
+    except OverflowError:
+        raise ValueError(f"{name} = {x} is out of range") from None
+
+
+def _texts(values: Any, name: str) -> Any:
+    """A list of texts, or a numeric array the core reads itself."""
+    if isinstance(values, (str, bytes)):
+        raise TypeError(f"{name} must be a number or a sequence of numbers, not {type(values).__name__}")
+    if isinstance(values, np.ndarray) and values.dtype.kind in "fiu" and values.dtype.itemsize >= 4:
+        if values.ndim != 1:
+            raise ValueError(f"{name} must be a number or a one-dimensional sequence of numbers")
+        return values
+    array = np.asarray(values, dtype=object)
+    if array.ndim == 0:
+        raise TypeError(f"{name} must be a number or a sequence of numbers, not {type(values).__name__}")
+    if array.ndim != 1:
+        raise ValueError(f"{name} must be a number or a one-dimensional sequence of numbers")
+    return [_text(v, name) for v in array]
+
+
+def _several(vf: Any) -> bool:
+    return not (isinstance(vf, (numbers.Number, str, bytes)) or (isinstance(vf, np.ndarray) and vf.ndim == 0))
+
+
+def _phase(values: Any, name: str) -> list:
+    if isinstance(values, (str, bytes)) or not isinstance(values, (Sequence, np.ndarray)):
+        raise TypeError(f"{name} must be (E, nu), not {type(values).__name__}")
+    if len(values) != 2:
+        raise ValueError(f"{name} must be (E, nu): two numbers, not {len(values)}")
+    return [_text(v, name) for v in values]
+
+
+class Result(dict):
+    """The constants of the composite under their names: floats for one
+    volume fraction, arrays for several, so that pandas.DataFrame(result)
+    takes them as they are. The stiffness (GPa, contracted notation, order
+    11, 22, 33, 23, 13, 12, engineering shear strains) is apart: 6 x 6 for
+    one volume fraction, n x 6 x 6 for several; result["stiffness"] gives it
+    too.
+    """
+
+    def __init__(self, constants: Mapping[str, np.ndarray], stiffness: np.ndarray, several: bool):
+        super().__init__((k, v if several else float(v[0])) for k, v in constants.items())
+        self.stiffness: np.ndarray = stiffness if several else stiffness[0]
+        self._several = several
+
+    def __missing__(self, key: str) -> np.ndarray:
+        if key == "stiffness":
+            return self.stiffness
+        raise KeyError(key)
+
+    @property
+    def table(self) -> dict:
+        """The constants as one-dimensional arrays, one value a volume fraction."""
+        return {k: np.atleast_1d(np.asarray(v, dtype=float)) for k, v in self.items()}
+
+    def to_frame(self):
+        """The constants as a pandas DataFrame, one row a volume fraction."""
+        import pandas
+
+        return pandas.DataFrame(self.table)
+
+
+def aligned(matrix: Sequence[Real], reinforcement: Sequence[Real], aspect: Real, vf: Any) -> Result:
+    """The composite of aligned spheroids, axis 3 the axis of the spheroids.
+
+    matrix, reinforcement: (E, nu), Young's modulus in GPa and Poisson ratio;
+        E above 0 for the matrix, 0 or above for the reinforcement (0: pores),
+        nu above -1 and below 0.5.
+    aspect: the spheroids' aspect ratio, from 1e-2400 to 1e1600, and 1 or at
+        least 1e-5 away from it (above 1 fibres, 1 spheres, below 1 platelets).
+    vf: the reinforcement volume fraction, from 0 to below 1; or a sequence or
+        numpy array of them.
+
+    Returns a Result of vf, Eax and Etr (the axial and transverse Young's
+    moduli, GPa), nta (transverse load, axial strain), nat (axial load,
+    transverse strain) and ntt (transverse-transverse Poisson ratio), Gtt and
+    Gat (the transverse-transverse and axial-transverse shear moduli, GPa), and
+    its stiffness. A value out of its range, or inputs for which the model's
+    arithmetic cannot keep 1e-9, raise ValueError naming them; a value that
+    is not a real number raises TypeError.
+    """
+    constants, stiffness = _core.aligned(_phase(matrix, "matrix"), _phase(reinforcement, "reinforcement"),
+                                         _text(aspect, "aspect"), _texts(vf if _several(vf) else [vf], "vf"))
+    return Result(constants, stiffness, _several(vf))
+
+
+def oriented(matrix: Sequence[Real], reinforcement: Sequence[Real], aspect: Real, vf: Any, a: Sequence[Real],
+             closure: str = "orthotropic") -> Result:
+    """The composite averaged over the fibres' second-order orientation tensor A
+    (Advani-Tucker), in the axes of A; the aligned composite's axis 3 is the
+    axis of a fibre.
+
+    matrix, reinforcement: (E, nu), Young's modulus in GPa and Poisson ratio;
+        E above 0 for the matrix, 0 or above for the reinforcement, nu above -1
+        and below 0.5.
+    aspect: the fibres' aspect ratio, from 1e-2400 to 1e1600, and 1 or at least
+        1e-5 away from it.
+    vf: the reinforcement volume fraction, from 0 to below 1; or a sequence or
+        numpy array of them.
+    a: 3 values A11, A22, A33 of a diagonal A, or 6 values A11, A22, A33, A23,
+        A13, A12; symmetric, positive semi-definite, of trace 1 within 1e-6
+        (a = (0, 0, 1) is the aligned composite, axis 3 the fibres).
+    closure: how the fourth-order tensor follows from A: "orthotropic" (the
+        orthotropic fitted closure), "hybrid", "quadratic" or "linear".
+
+    Returns a Result of vf, E1, E2, E3, G12, G13, G23 (GPa), the Poisson ratios
+    nu12, nu13, nu21, nu23, nu31, nu32 (nu_ij = -(strain j)/(strain i) under a
+    load along i) and the stiffness. Errors as for aligned.
+    """
+    if not isinstance(closure, str):
+        raise TypeError(f"closure must be a name, not {type(closure).__name__}")
+    constants, stiffness = _core.oriented(_phase(matrix, "matrix"), _phase(reinforcement, "reinforcement"),
+                                          _text(aspect, "aspect"), _texts(vf if _several(vf) else [vf], "vf"),
+                                          _texts(a, "a"), closure)
+    return Result(constants, stiffness, _several(vf))
+
+
+def eshelby(aspect: Real, nu: Real) -> np.ndarray:
+    """The 6x6 Eshelby tensor of a spheroid of aspect ratio `aspect` whose axis is
+    axis 3 (aspect from 1e-2400 to 1e1600, and 1 or at least 1e-5 away from
+    it), in a matrix of Poisson ratio nu (above -1 and below 0.5), in
+    contracted notation (order 11, 22, 33, 23, 13, 12); its shear diagonal holds
+    twice the tensor components S2323, S3131 and S1212.
+    """
+    return _core.eshelby(_text(aspect, "aspect"), _text(nu, "nu"))

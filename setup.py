@@ -1,0 +1,44 @@
+"""Builds the compiled part of the Python package, moritanaka._core, with
+the project's CMake build, and puts it into the package: pyproject.toml has
+the rest."""
+import os
+import re
+import shutil
+import subprocess
+import sys
+from pathlib import Path
+
+from setuptools import Extension, setup
+from setuptools.command.build_ext import build_ext
+
+ROOT = Path(__file__).resolve().parent
+
+
+def version():
+    text = (ROOT / "CMakeLists.txt").read_text()
+    return re.search(r"project\(moritanaka VERSION (\d+\.\d+\.\d+)", text).group(1)
+
+
+class CMakeBuild(build_ext):
+    """Configures the project for this interpreter, builds the module's
+    target and copies the module to where setuptools expects it."""
+
+    def build_extension(self, ext):
+        build = Path(self.build_temp).resolve() / "cmake"
+        configure = ["cmake", "-S", str(ROOT), "-B", str(build), "-DCMAKE_BUILD_TYPE=Release", "-DMT_TESTS=OFF",
+                     "-DMT_BENCHMARKS=OFF", f"-DPython3_EXECUTABLE={sys.executable}",
+                     f"-DPython_EXECUTABLE={sys.executable}"]
+        if shutil.which("ninja"):
+            configure += ["-G", "Ninja"]
+        subprocess.run(configure, check=True)
+        subprocess.run(["cmake", "--build", str(build), "--target", "moritanaka_python",
+                        "--parallel", str(os.cpu_count() or 1)], check=True)
+        built = next((build / "python" / "moritanaka").glob("_core*.so"))
+        target = Path(self.get_ext_fullpath(ext.name))
+        target.parent.mkdir(parents=True, exist_ok=True)
+        shutil.copyfile(built, target)
+
+
+# setuptools builds in build-python, apart from a CMake build tree in build.
+setup(version=version(), ext_modules=[Extension("moritanaka._core", sources=[])], cmdclass={"build_ext": CMakeBuild},
+      options={"build": {"build_base": "build-python"}, "egg_info": {"egg_base": "build-python"}})
