@@ -280,7 +280,7 @@ void BM_Sweep101Steps(benchmark::State& state) {
   static VolumeFractions fractions;
   SweepFractions(p.fmax, p.nvf, fractions);
   AgainstFloor(state, 101, [&] {
-    SweepSteps(p, S, fractions, vf, c, tables);
+    SweepSteps(p, S, fractions, tables);
     benchmark::DoNotOptimize(tables);
   });
 }

@@ -1,5 +1,6 @@
 #include "cli/command_line.h"
 
+#include <cerrno>
 #include <cstring>
 #include <string>
 
@@ -14,37 +15,30 @@
 
 namespace {
 
-void ErrorLine(const std::string& text) {
-  const std::string line = "moritanaka: " + text + "\n";
-  rt::WriteAll(2, line.data(), line.size());
-}
-
-const char* FaultName(int number) {
-  switch (number) {
-    case rt::kDivisionByZero:
-      return "a floating-point division by zero";
-    case rt::kOverflow:
-      return "a floating-point overflow";
-    default:
-      return "an invalid floating-point operation";
-  }
-}
+// The exit code of a run whose standard output its reader closed (head),
+// as the shell shows it for a program that the closed pipe ends.
+constexpr int kClosedPipe = 141;
 
 // The stop of a run without questions: a line on standard error that
-// names what failed, with the same exit code as in the dialogue.
-void ReportOnStandardError(const rt::StopReport& report) {
+// names what failed, with the same exit code as in the dialogue; a closed
+// pipe on standard output ends the run quietly.
+int ReportOnStandardError(const rt::StopReport& report) {
+  if (report.number == rt::kWriteFault && report.subject == nullptr && report.system_error == EPIPE) {
+    return kClosedPipe;
+  }
   const std::string number = std::to_string(report.number);
   const std::string subject = report.subject != nullptr ? report.subject : "standard output";
   const std::string reason = report.system_error != 0 ? std::strerror(report.system_error) : "";
-  if (report.number == rt::kDivisionByZero || report.number == rt::kOverflow || report.number == rt::kInvalidOperation) {
-    ErrorLine(std::string("the computation met ") + FaultName(report.number) +
-              ": the inputs are beyond what the model can compute (error " + number + ")");
+  if (const char* fault = rt::FaultName(report.number)) {
+    ErrorLine(std::string("the computation met ") + fault + ": the inputs are beyond what the model can compute (error " +
+              number + ")");
   } else if (report.number == rt::kWriteFault) {
-    ErrorLine("cannot write " + (report.subject != nullptr ? "'" + subject + "'" : subject) + ": " + reason +
+    ErrorLine("cannot write " + (report.subject != nullptr ? "'" + Shown(subject) + "'" : subject) + ": " + reason +
               " (error " + number + ")");
   } else {
-    ErrorLine("cannot create '" + subject + "': " + reason + " (error " + number + ")");
+    ErrorLine("cannot create '" + Shown(subject) + "': " + reason + " (error " + number + ")");
   }
+  return report.number;
 }
 
 std::string InputsText(const Options& o) {
@@ -53,18 +47,19 @@ std::string InputsText(const Options& o) {
          Shortest(o.aspect);
 }
 
-// Why the results are refused: the value that rounding moves most, and by
-// how much.
+// Why the results are refused: the value that loses most digits, and how
+// many.
 std::string InaccuracyMessage(const Options& o, const AccuracyMeter::Worst& w, const VolumeFractions& fractions) {
   std::string what = w.name;
   if (w.row != 0) what += "[" + std::to_string(w.row) + "][" + std::to_string(w.column) + "]";
   if (w.where >= 0) what += " at vf " + Shortest(fractions.vf[w.where]);
   return "these inputs are beyond what the model computes to 1e-9: the arithmetic moves " + what + " by " +
-         Shortest(w.relative_error) + " of its value (" + InputsText(o) + ")";
+         Shortest(w.relative_error, Form::kDouble, 2) + " of its value (" + InputsText(o) + ")";
 }
 
-// The results: everything lives for the whole run.
+// Everything lives for the whole run.
 CommandLineResults results;
+ResultFiles files;
 
 }  // namespace
 
@@ -86,12 +81,12 @@ int RunCommandLine(int argc, const char* const* argv) {
     ErrorLine(InaccuracyMessage(options, results.accuracy.WorstValue(), results.fractions));
     return 2;
   }
+  // The files and the plot take the place of what was there only when all
+  // of them are written; then standard output.
   if (options.files) {
-    static ResultFiles files;
-    Extended vf;
-    CreateResultFiles(options.prefix, files);
+    CreateResultFiles(options.prefix, true, files);
     WriteHeaders(files);
-    WriteResults(files, results.tables, results.fractions, vf);
+    WriteResults(files, results.tables, results.fractions);
   }
   int code = 0;
   if (!options.plot.empty()) {
@@ -103,11 +98,13 @@ int RunCommandLine(int argc, const char* const* argv) {
         ErrorLine("the plot needs gnuplot, which is not installed; the other results are written");
         break;
       case PlotOutcome::kGnuplotFailed:
-        ErrorLine("gnuplot could not draw '" + options.plot + "' (its exit status " + std::to_string(status) + ")");
+        ErrorLine("gnuplot could not draw '" + Shown(options.plot) + "' (its exit status " + std::to_string(status) +
+                  "); a picture of that name is left as it was");
         code = 1;
         break;
     }
   }
+  rt::CommitReplacements();
   WriteFormat(options, results);
   return code;
 }

@@ -2,24 +2,56 @@
 
 #include <CLI/CLI.hpp>
 
+#include <algorithm>
+#include <cstdio>
 #include <string_view>
 #include <utility>
 #include <vector>
 
 #include "model/ranges.h"
 #include "model/sweep.h"
+#include "moritanaka/version.h"
 #include "output/shortest.h"
+#include "runtime/console.h"
 #include "runtime/convert.h"
 #include "runtime/stream.h"
+#include "runtime/x87.h"
 
 const char* const kVersionText = "moritanaka " MORITANAKA_VERSION;
 
+std::string Shown(std::string_view text) {
+  std::string shown;
+  for (const char c : text) {
+    const unsigned char u = static_cast<unsigned char>(c);
+    if (c == '\n') {
+      shown += "\\n";
+    } else if (c == '\t') {
+      shown += "\\t";
+    } else if (c == '\r') {
+      shown += "\\r";
+    } else if (u < 0x20 || u == 0x7F) {
+      char escape[5];
+      std::snprintf(escape, sizeof escape, "\\x%02x", u);
+      shown += escape;
+    } else {
+      shown += c;
+    }
+  }
+  return shown;
+}
+
+void ErrorLine(std::string_view message) {
+  rt::OutputStream& e = rt::ErrorOutput();
+  rt::Write(e, "moritanaka: ");
+  rt::Write(e, message);
+  rt::Write(e, "\n");
+  rt::Flush(e);
+}
+
 namespace {
 
-constexpr std::string_view kProgram = "moritanaka";
-
 // Every option: its name, the form of its value, what it means and what
-// it accepts.
+// it accepts; the help, the messages and the manual page say the same.
 struct OptionSpec {
   const char* name;
   const char* form;
@@ -27,67 +59,83 @@ struct OptionSpec {
   const char* accepts;
 };
 
-const std::string kMatrixAccepts =
-    std::string("E,NU with E ") + kMatrixModulusRange + " and NU " + kPoissonRatioRange;
-const std::string kReinforcementAccepts =
-    std::string("E,NU with E ") + kReinforcementModulusRange + " and NU " + kPoissonRatioRange;
-const std::string kAspectAccepts = std::string("a number ") + kAspectRatioRange;
-const std::string kVfAccepts = std::string("a number ") + kVolumeFractionRange;
-const std::string kFmaxAccepts = std::string("a number ") + kLargestVolumeFractionRange;
-const std::string kOrientationAccepts = std::string("three or six numbers, ") + kOrientationRange;
-
-const OptionSpec kMatrix{"--matrix", "E,NU", "the matrix: Young's modulus in GPa and Poisson ratio",
-                         kMatrixAccepts.c_str()};
-const OptionSpec kReinforcement{"--reinforcement", "E,NU",
-                                "the reinforcement: Young's modulus in GPa and Poisson ratio",
-                                kReinforcementAccepts.c_str()};
-const OptionSpec kAspect{"--aspect", "S",
-                         "aspect ratio of the spheroids, axis 3 the axis of symmetry: above 1 fibres, 1 spheres, "
-                         "below 1 platelets",
-                         kAspectAccepts.c_str()};
-const OptionSpec kFmax{"--fmax", "F", "largest volume fraction of the sweep 0, F/N, ..., F", kFmaxAccepts.c_str()};
+#define MT_PHASE_ACCEPTS(modulus) "E,NU with E " modulus " and NU above -1 and below 0.5"
+constexpr OptionSpec kMatrix{"--matrix", "E,NU", "the matrix: Young's modulus in GPa and Poisson ratio",
+                             MT_PHASE_ACCEPTS("above 0 (GPa)")};
+constexpr OptionSpec kReinforcement{"--reinforcement", "E,NU",
+                                    "the reinforcement: Young's modulus in GPa (0 for pores) and Poisson ratio",
+                                    MT_PHASE_ACCEPTS("0 or above (GPa)")};
+#undef MT_PHASE_ACCEPTS
+constexpr OptionSpec kAspect{"--aspect", "S",
+                             "aspect ratio of the spheroids, axis 3 their axis: above 1 fibres, 1 spheres, below 1 "
+                             "platelets",
+                             "any positive number from 1e-2400 to 1e1600 but those within 1e-5 of 1 (1 itself, the "
+                             "sphere, is one)"};
+constexpr OptionSpec kFmax{"--fmax", "F", "largest volume fraction of the sweep 0, F/N, ..., F",
+                           "a fraction above 0 and below 1"};
 constexpr OptionSpec kSteps{"--steps", "N", "number of steps N of the sweep", "a whole number from 0 to 100"};
-const OptionSpec kVf{"--vf", "F", "one volume fraction instead of a sweep", kVfAccepts.c_str()};
+constexpr OptionSpec kVf{"--vf", "F", "one volume fraction instead of a sweep", "a fraction from 0 to below 1"};
 constexpr OptionSpec kMassFraction{"--mass-fraction", "W",
                                    "one reinforcement mass fraction instead of a volume fraction, with --densities",
-                                   "a number from 0 to below 1"};
+                                   "a fraction from 0 to below 1"};
 constexpr OptionSpec kDensities{"--densities", "RHO_M,RHO_F",
-                                "densities of the matrix and of the reinforcement, for --mass-fraction (any one unit)",
-                                "two numbers above 0, RHO_M,RHO_F"};
-const OptionSpec kOrientation{"--orientation", "A11,A22,A33[,A23,A13,A12]",
-                              "the fibres' second-order orientation tensor A: average the aligned stiffness over it; "
-                              "results in the axes of A",
-                              kOrientationAccepts.c_str()};
+                                "densities of the matrix and of the reinforcement, in any one unit",
+                                "RHO_M,RHO_F, both above 0"};
+constexpr OptionSpec kOrientation{"--orientation", "A11,A22,A33[,A23,A13,A12]",
+                                  "the fibres' orientation tensor A: average the aligned stiffness over it; results "
+                                  "in the axes of A",
+                                  "three or six numbers of a symmetric, positive semi-definite A of trace 1 (within "
+                                  "1e-6)"};
 constexpr OptionSpec kClosure{"--closure", "CLOSURE",
-                              "the closure that gives the fourth-order orientation tensor from A (default "
-                              "orthotropic, the orthotropic fitted closure)",
-                              "orthotropic, hybrid, quadratic or linear"};
-constexpr OptionSpec kPrefix{"--prefix", "P", "write the seven result files P.Eax, P.Etr, ..., P.Gat, as the "
-                             "questions do", "a file-name prefix of at most 255 characters"};
+                              "the closure that gives the fourth-order orientation tensor from A",
+                              "orthotropic (the default, the orthotropic fitted closure), hybrid, quadratic or linear"};
+constexpr OptionSpec kPrefix{"--prefix", "P",
+                             "write the seven result files P.Eax, P.Etr, ..., P.Gat, as the questions do",
+                             "a file-name prefix of 1 to 255 characters"};
 constexpr OptionSpec kFormat{"--format", "FORMAT",
-                             "write the results to standard output as table, csv, json or abaqus (the "
-                             "material cards of the finite-element solver); table unless --prefix is given",
-                             "table, csv, json or abaqus"};
+                             "write the results to standard output; table unless --prefix is given",
+                             "table, csv, json or abaqus (material cards for the finite-element solver)"};
+constexpr OptionSpec kBounds{"--bounds", "", "show the Voigt and Reuss bounds in the table too (CSV and JSON "
+                             "always have them)", ""};
 constexpr OptionSpec kUnits{"--units", "UNITS", "unit of the moduli on standard output and in the plot",
-                            "GPa, MPa or Pa"};
+                            "GPa (the default), MPa or Pa"};
 constexpr OptionSpec kPlot{"--plot", "FILE", "draw the results against the volume fraction with gnuplot",
                            "a file name ending in .png or .svg"};
+constexpr OptionSpec kName{"--name", "NAME", "the name of the materials of the cards",
+                           "a letter, then letters, digits and underscores, at most 60 characters"};
 
-const OptionSpec* const kSpecs[] = {&kMatrix,       &kReinforcement, &kAspect,      &kFmax,    &kSteps,
-                                    &kVf,           &kMassFraction,  &kDensities,   &kOrientation, &kClosure,
-                                    &kPrefix,       &kFormat,        &kUnits,       &kPlot};
-enum Index {
-  kMatrixAt, kReinforcementAt, kAspectAt, kFmaxAt, kStepsAt, kVfAt, kMassFractionAt, kDensitiesAt, kOrientationAt,
-  kClosureAt, kPrefixAt, kFormatAt, kUnitsAt, kPlotAt
-};
+constexpr const OptionSpec* kSpecs[] = {&kMatrix, &kReinforcement, &kAspect, &kFmax,   &kSteps,  &kVf,
+                                        &kMassFraction, &kDensities, &kOrientation, &kClosure, &kPrefix, &kFormat,
+                                        &kBounds, &kUnits, &kPlot, &kName};
 
 constexpr std::pair<const char*, Format> kFormatNames[] = {
     {"table", Format::kTable}, {"csv", Format::kCsv}, {"json", Format::kJson}, {"abaqus", Format::kAbaqus}};
 constexpr std::pair<const char*, Units> kUnitNames[] = {{"GPa", Units::kGPa}, {"MPa", Units::kMPa}, {"Pa", Units::kPa}};
+constexpr std::pair<const char*, Closure> kClosureNames[] = {{"orthotropic", Closure::kOrthotropic},
+                                                             {"hybrid", Closure::kHybrid},
+                                                             {"quadratic", Closure::kQuadratic},
+                                                             {"linear", Closure::kLinear}};
 
-// The value of a named choice; false for a name not among them.
+constexpr const char* kExamples =
+    "Examples:\n"
+    "  moritanaka --matrix 70,0.33 --reinforcement 400,0.2 --aspect 5 --fmax 0.4 --steps 4\n"
+    "      the sweep of the dialogue's worked example, as a table\n"
+    "  moritanaka --matrix 3.5,0.35 --reinforcement 72,0.22 --aspect 20 --vf 0.3 --bounds\n"
+    "      glass fibres in epoxy at one volume fraction, with the Voigt and Reuss bounds\n"
+    "  moritanaka --matrix 2.24,0.38 --reinforcement 73,0.21 --aspect 15 --mass-fraction 0.3 --densities 1.14,2.55 \\\n"
+    "             --orientation 0.6,0.3,0.1,0.05,0,0 --format abaqus --units MPa\n"
+    "      a moulded part's material card, averaged over its orientation tensor\n";
+
+constexpr const char* kFooter =
+    "Moduli are in GPa on the command line and in the seven result files. Axis 3 is the axis of the "
+    "spheroids. Every value is within 1e-9 relative of the model's exact algebra, or the inputs are refused. "
+    "Exit codes: 0 done; 1 gnuplot failed to draw the plot; 2 a command line that is not accepted, or inputs "
+    "beyond the accuracy; 3, 4, 5 or the system's error number for a file that cannot be created; 101 one that "
+    "cannot be written; 141 standard output closed by its reader (as by head); 200, 205, 207 a floating-point "
+    "fault; 203 out of memory.";
+
 template <class T, std::size_t n>
-bool Choose(const std::string& name, const std::pair<const char*, T> (&choices)[n], T& chosen) {
+bool Choose(std::string_view name, const std::pair<const char*, T> (&choices)[n], T& chosen) {
   for (const auto& [text, value] : choices) {
     if (name == text) {
       chosen = value;
@@ -99,86 +147,278 @@ bool Choose(const std::string& name, const std::pair<const char*, T> (&choices)[
 
 // One line that says what is wrong, then the hint.
 ParseOutcome UsageError(const std::string& message) {
-  const std::string text = std::string(kProgram) + ": " + message + "\nTry 'moritanaka --help' for more information.\n";
-  rt::WriteAll(2, text.data(), text.size());
+  ErrorLine(message);
+  rt::Write(rt::ErrorOutput(), "Try 'moritanaka --help' for more information.\n");
+  rt::Flush(rt::ErrorOutput());
   return ParseOutcome::kUsageError;
 }
 
-ParseOutcome NotANumber(const OptionSpec& o, std::string_view text) {
-  return UsageError(std::string(o.name) + ": '" + std::string(text) + "' is not a number of the extended range; expected " +
-                    o.accepts);
-}
-
-ParseOutcome OutOfRange(const OptionSpec& o, std::string_view text) {
-  return UsageError(std::string(o.name) + ": " + std::string(text) + " is out of range; expected " + o.accepts);
-}
-
-// The same conversion as a typed answer; a text longer than an answer can
-// be is not one.
-bool Real(std::string_view text, Extended& value) {
-  return !text.empty() && text.size() <= kRealAnswerLimit && ParseReal(text, value);
-}
-
-// Numbers separated by commas, each as a typed answer: at most `most` of
-// them are read; count tells how many there were.
-bool Numbers(const OptionSpec& o, const std::string& text, int most, Extended* values, int& count,
-             ParseOutcome& outcome) {
-  count = 0;
-  std::size_t start = 0;
-  for (;;) {
-    const std::size_t comma = text.find(',', start);
-    const std::string_view part(text.data() + start, (comma == std::string::npos ? text.size() : comma) - start);
-    if (count == most) return ++count, true;
-    if (!Real(part, values[count])) {
-      outcome = NotANumber(o, part);
-      return false;
+// The number of edits that turn a into b, for a "did you mean".
+std::size_t Distance(std::string_view a, std::string_view b) {
+  std::vector<std::size_t> row(b.size() + 1);
+  for (std::size_t j = 0; j <= b.size(); ++j) row[j] = j;
+  for (std::size_t i = 1; i <= a.size(); ++i) {
+    std::size_t diagonal = row[0];
+    row[0] = i;
+    for (std::size_t j = 1; j <= b.size(); ++j) {
+      const std::size_t above = row[j];
+      row[j] = std::min({row[j] + 1, row[j - 1] + 1, diagonal + (a[i - 1] == b[j - 1] ? 0 : 1)});
+      diagonal = above;
     }
-    ++count;
-    if (comma == std::string::npos) return true;
-    start = comma + 1;
   }
+  return row[b.size()];
 }
 
-// E,NU of a phase.
-bool Phase(const OptionSpec& o, const std::string& text, bool zero_allowed, PhaseInput& phase, ParseOutcome& outcome) {
-  Extended values[2];
-  int count;
-  if (!Numbers(o, text, 2, values, count, outcome)) return false;
-  if (count != 2) {
-    outcome = UsageError(std::string(o.name) + ": '" + text + "' is not two numbers; expected " + o.accepts);
-    return false;
+// CLI11's "A excludes B" or "A requires B" in words, with what to do.
+std::string Combination(const std::string& what, const std::string& verb, const std::string& words) {
+  const std::size_t at = what.find(verb);
+  if (at == std::string::npos) return Shown(what);
+  const std::string a = what.substr(0, at), b = what.substr(at + verb.size());
+  std::string hint;
+  if (verb == " excludes " && (a == "--orientation" || b == "--orientation")) {
+    hint = ": --prefix writes the aligned composite's seven files";
+  } else if (verb == " excludes ") {
+    hint = ": give one volume fraction (--vf, or --mass-fraction with --densities) or a sweep (--fmax with --steps)";
   }
-  phase = {values[0], values[1]};
-  const std::size_t comma = text.find(',');
-  const std::string_view e(text.data(), comma), nu(text.data() + comma + 1, text.size() - comma - 1);
-  if (!(zero_allowed ? ReinforcementModulusInRange(phase.E) : MatrixModulusInRange(phase.E))) {
-    outcome = OutOfRange(o, e);
-    return false;
-  }
-  if (!PoissonRatioInRange(phase.nu)) {
-    outcome = OutOfRange(o, nu);
-    return false;
-  }
-  return true;
+  return a + words + b + hint;
 }
 
-// A as CheckOrientation takes it.
-bool Orientation(const std::string& text, Options& options, ParseOutcome& outcome) {
-  const OrientationCheck check = CheckOrientation(options.orientation);
-  if (!check.trace_in_range) {
-    outcome = UsageError("--orientation: '" + text + "' has the trace " + Shortest(check.trace) + "; expected " +
-                         kOrientation.accepts);
+ParseOutcome UnknownOption(const std::string& given) {
+  const std::string name = given.substr(0, given.find('='));
+  const OptionSpec* nearest = nullptr;
+  std::size_t best = 3;  // at most two edits away
+  for (const OptionSpec* o : kSpecs) {
+    const std::size_t d = Distance(name, o->name);
+    if (d < best) {
+      best = d;
+      nearest = o;
+    }
+  }
+  return UsageError("unknown option '" + Shown(name) + "'" +
+                    (nearest != nullptr ? std::string("; did you mean ") + nearest->name + "?" : std::string()));
+}
+
+std::string Trimmed(std::string_view text) {
+  const std::size_t first = text.find_first_not_of(" \t");
+  if (first == std::string_view::npos) return "";
+  return std::string(text.substr(first, text.find_last_not_of(" \t") - first + 1));
+}
+
+// A number as the command line reads it: the reader of typed answers, at
+// most 64 characters, and with at least one digit (the dialogue reads a
+// lone point as 0; a command line does not).
+bool Real(std::string_view text, Extended& value) {
+  const std::string_view mantissa = text.substr(0, text.find_first_of("eE"));
+  return !text.empty() && text.size() <= kRealAnswerLimit && mantissa.find_first_of("0123456789") != text.npos &&
+         ParseReal(text, value);
+}
+
+// The words of an option's value, given as one argument or as several
+// (after a comma a blank may stand: --matrix 70, 0.33), joined.
+struct Value {
+  std::string text;
+  bool separate;      // two words with no comma between them
+  std::string words;  // as given, blanks between the words
+};
+
+Value Joined(const std::vector<std::string>& words) {
+  Value v{"", false, ""};
+  for (std::size_t k = 0; k < words.size(); ++k) {
+    if (k > 0 && !v.text.empty() && v.text.back() != ',' && (words[k].empty() || words[k].front() != ',')) {
+      v.separate = true;
+      v.text += ',';
+    }
+    v.text += words[k];
+    v.words += (k > 0 ? " " : "") + words[k];
+  }
+  return v;
+}
+
+// The reading of the options: each reader takes its option's value and
+// says what is wrong with it.
+class Reader {
+ public:
+  explicit Reader(Options& options) : o_(options) {}
+
+  // Numbers separated by commas, each trimmed of blanks: `count` of them
+  // (or, with `alternative`, that many instead).
+  bool Numbers(const OptionSpec& spec, const Value& value, int count, int alternative, Extended* out, int& read) {
+    if (value.separate) {
+      return Refuse(std::string(spec.name) + ": write " + spec.form + ", the numbers with commas between them, not '" +
+                    Shown(value.words) + "'; expected " + spec.accepts);
+    }
+    read = 0;
+    std::size_t start = 0;
+    for (;;) {
+      const std::size_t comma = value.text.find(',', start);
+      const std::string part = Trimmed(std::string_view(value.text).substr(start, comma - start));
+      if (read == std::max(count, alternative)) {
+        return Refuse(std::string(spec.name) + ": '" + Shown(value.text) + "' is not of the form " + spec.form +
+                      "; expected " + spec.accepts);
+      }
+      if (!Real(part, out[read])) {
+        const bool alone = count == 1 && alternative == 1;
+        return Refuse(std::string(spec.name) + ": '" + Shown(alone ? value.text : part) + "' is not a number" +
+                      (alone ? "" : " in '" + Shown(value.text) + "'") + "; expected " + spec.accepts);
+      }
+      ++read;
+      if (comma == std::string::npos) break;
+      start = comma + 1;
+    }
+    if (read != count && read != alternative) {
+      return Refuse(std::string(spec.name) + ": '" + Shown(value.text) + "' is not of the form " + spec.form +
+                    "; expected " + spec.accepts);
+    }
+    return true;
+  }
+
+  bool Number(const OptionSpec& spec, const Value& value, Extended& out) {
+    int read;
+    return Numbers(spec, value, 1, 1, &out, read);
+  }
+
+  bool OutOfRange(const OptionSpec& spec, const std::string& text, const std::string& hint = "") {
+    return Refuse(std::string(spec.name) + ": " + Shown(text) + " is out of range; expected " + spec.accepts + hint);
+  }
+
+  // A fraction typed as a percentage is the usual slip.
+  std::string PercentageHint(Extended value) {
+    return value >= 1.0L && value <= 100.0L ? " (a fraction: 30 % is 0.3)" : "";
+  }
+
+  bool Phase(const OptionSpec& spec, const Value& value, bool pores, PhaseInput& phase) {
+    Extended v[2];
+    int read;
+    if (!Numbers(spec, value, 2, 2, v, read)) return false;
+    phase = {v[0], v[1]};
+    const std::size_t comma = value.text.find(',');
+    if (!(pores ? ReinforcementModulusInRange(phase.E) : MatrixModulusInRange(phase.E))) {
+      return OutOfRange(spec, Trimmed(value.text.substr(0, comma)));
+    }
+    return PoissonRatioInRange(phase.nu) || OutOfRange(spec, Trimmed(value.text.substr(comma + 1)));
+  }
+
+  bool Aspect(const Value& value) {
+    if (!Number(kAspect, value, o_.aspect)) return false;
+    return AspectRatioInRange(o_.aspect) || OutOfRange(kAspect, value.text);
+  }
+
+  bool Sweep(const Value& fmax, const Value& steps) {
+    if (!Number(kFmax, fmax, o_.fmax)) return false;
+    if (!LargestVolumeFractionInRange(o_.fmax)) return OutOfRange(kFmax, fmax.text, PercentageHint(o_.fmax));
+    std::int32_t n;
+    if (steps.text.empty() || steps.text.size() > kIntegerAnswerLimit || !ParseInteger(steps.text, n)) {
+      return Refuse("--steps: '" + Shown(steps.text) + "' is not a whole number; expected " + kSteps.accepts);
+    }
+    if (n < 0 || n > kMaxSteps) return OutOfRange(kSteps, steps.text);
+    o_.steps = static_cast<std::int16_t>(n);
+    return true;
+  }
+
+  bool Fraction(const Value& value) {
+    if (!Number(kVf, value, o_.vf)) return false;
+    return VolumeFractionInRange(o_.vf) || OutOfRange(kVf, value.text, PercentageHint(o_.vf));
+  }
+
+  // The densities may make a volume fraction beyond any range: it is
+  // computed with the faults masked.
+  bool ByMass(const Value& mass, const Value& densities) {
+    if (!Number(kMassFraction, mass, o_.mass_fraction)) return false;
+    if (!(o_.mass_fraction >= 0.0L && o_.mass_fraction < 1.0L)) {
+      return OutOfRange(kMassFraction, mass.text, PercentageHint(o_.mass_fraction));
+    }
+    int read;
+    if (!Numbers(kDensities, densities, 2, 2, o_.densities, read)) return false;
+    if (!(o_.densities[0] > 0.0L && o_.densities[1] > 0.0L)) return OutOfRange(kDensities, densities.text);
+    const rt::QuietFloatingPoint quiet;
+    o_.vf = VolumeFractionOfMass(o_.mass_fraction, o_.densities[0], o_.densities[1]);
+    if (quiet.Fault() != 0) return OutOfRange(kDensities, densities.text);
+    if (!VolumeFractionInRange(o_.vf)) {
+      return Refuse("--mass-fraction " + Shown(mass.text) + " with --densities " + Shown(densities.text) +
+                    " gives the volume fraction " + Shortest(o_.vf, Form::kExtended) +
+                    ", which is out of range; expected " + kVf.accepts);
+    }
+    return true;
+  }
+
+  // A as CheckOrientation takes it, with the faults masked: a trace may
+  // overflow.
+  bool Orientation(const Value& value) {
+    Extended c[6] = {};
+    int read;
+    if (!Numbers(kOrientation, value, 3, 6, c, read)) return false;
+    std::copy(c, c + 6, o_.orientation);
+    const rt::QuietFloatingPoint quiet;
+    const OrientationCheck check = CheckOrientation(o_.orientation);
+    if (quiet.Fault() != 0) return OutOfRange(kOrientation, value.text);
+    if (!check.trace_in_range) {
+      return Refuse("--orientation: '" + Shown(value.text) + "' has the trace " +
+                    Shortest(check.trace, Form::kExtended) + "; expected " + kOrientation.accepts);
+    }
+    if (!check.semi_definite) {
+      return Refuse("--orientation: '" + Shown(value.text) + "' is not positive semi-definite, its least "
+                    "eigenvalue is " + Shortest(check.least_eigenvalue, Form::kExtended) + "; expected " +
+                    kOrientation.accepts);
+    }
+    o_.A = check.A;
+    o_.axes = check.axes;
+    return true;
+  }
+
+  template <class T, std::size_t n>
+  bool Named(const OptionSpec& spec, const char* what, const Value& value, const std::pair<const char*, T> (&choices)[n],
+             T& chosen) {
+    return Choose(value.text, choices, chosen) || Refuse(std::string(spec.name) + ": '" + Shown(value.text) +
+                                                         "' is not " + what + "; expected " + spec.accepts);
+  }
+
+  bool Prefix(const Value& value) {
+    o_.prefix = value.text;
+    if (o_.prefix.empty()) {
+      return Refuse("--prefix: an empty prefix would name hidden files .Eax, .Etr, ...; expected " +
+                    std::string(kPrefix.accepts));
+    }
+    return o_.prefix.size() <= 255 || Refuse("--prefix is too long (" + std::to_string(o_.prefix.size()) +
+                                             " characters); expected " + kPrefix.accepts);
+  }
+
+  bool Plot(const Value& value) {
+    o_.plot = value.text;
+    auto ends_with = [&](std::string_view end) {
+      if (o_.plot.size() <= end.size()) return false;
+      for (std::size_t k = 0; k < end.size(); ++k) {
+        const char c = o_.plot[o_.plot.size() - end.size() + k];
+        if ((c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c) != end[k]) return false;
+      }
+      return true;
+    };
+    return ends_with(".png") || ends_with(".svg") ||
+           Refuse("--plot: '" + Shown(value.text) + "' is not a PNG or SVG file name; expected " + kPlot.accepts);
+  }
+
+  // A name Abaqus and CalculiX take, and room for a suffix.
+  bool Name(const Value& value) {
+    o_.name = value.text;
+    bool ok = !o_.name.empty() && o_.name.size() <= 60 &&
+              ((o_.name[0] >= 'A' && o_.name[0] <= 'Z') || (o_.name[0] >= 'a' && o_.name[0] <= 'z'));
+    for (char c : o_.name) {
+      ok = ok && ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_');
+    }
+    return ok || Refuse("--name: '" + Shown(value.text) + "' is not a name; expected " + kName.accepts);
+  }
+
+ private:
+  bool Refuse(const std::string& message) {
+    UsageError(message);
     return false;
   }
-  if (!check.semi_definite) {
-    outcome = UsageError("--orientation: '" + text + "' is not positive semi-definite, its least eigenvalue is " +
-                         Shortest(check.least_eigenvalue) + "; expected " +
-                         kOrientation.accepts);
-    return false;
-  }
-  options.A = check.A;
-  options.axes = check.axes;
-  return true;
+
+  Options& o_;
+};
+
+void WriteOut(const std::string& text) {
+  rt::Write(rt::Console(), text);
+  rt::Flush(rt::Console());
 }
 
 }  // namespace
@@ -191,177 +431,119 @@ const char* UnitName(Units units) {
 }
 
 ParseOutcome ParseOptions(int argc, const char* const* argv, Options& options) {
-  CLI::App app("Computes the elastic constants of a composite: an isotropic matrix holding aligned, identical "
-               "spheroidal particles or short fibres, by the Mori-Tanaka estimate, with the Voigt and Reuss "
-               "bounds beside it. Without options the program asks its seven questions instead.",
-               std::string(kProgram));
+  CLI::App app("Computes the elastic constants of a composite: an isotropic matrix holding identical spheroidal "
+               "particles or short fibres, aligned or averaged over their orientation tensor, by the Mori-Tanaka "
+               "estimate. Without options the program asks its seven questions instead.",
+               "moritanaka");
   app.set_version_flag("--version", kVersionText, "Print the version and exit");
-  app.footer(
-      "Moduli are in GPa on the command line and in the seven result files. Axis 3 is the axis of the "
-      "spheroids. Exit codes: 0 done, 2 a command line that is not accepted, 3, 4, 5 or the system's error "
-      "number for a file that cannot be created, 101 for one that cannot be written, 200, 205 and 207 for a "
-      "floating-point fault, 1 when gnuplot fails to draw the plot.");
-  // Each option takes one value; a repeated one is counted, and refused
-  // below.
-  std::string values[std::size(kSpecs)];
+  app.footer(std::string(kExamples) + "\n" + kFooter);
+  // Every option collects the words up to the next option; a repeated one
+  // is counted, and refused below.
+  std::vector<std::string> words[std::size(kSpecs)];
   CLI::Option* added[std::size(kSpecs)];
   for (std::size_t k = 0; k < std::size(kSpecs); ++k) {
     const OptionSpec& o = *kSpecs[k];
-    added[k] = app.add_option(o.name, values[k], std::string(o.meaning) + "; " + o.accepts)
+    if (*o.form == '\0') {
+      added[k] = app.add_flag(o.name, o.meaning);
+      continue;
+    }
+    // A list (E,NU and the like) may come as several words: 70, 0.33.
+    const bool list = std::string_view(o.form).find(',') != std::string_view::npos;
+    added[k] = app.add_option(o.name, words[k], std::string(o.meaning) + "; " + o.accepts)
                    ->type_name(o.form)
-                   ->multi_option_policy(CLI::MultiOptionPolicy::TakeLast);
+                   ->expected(1, list ? 6 : 1)
+                   ->allow_extra_args(list)
+                   ->multi_option_policy(CLI::MultiOptionPolicy::TakeAll);
   }
+  auto at = [&](const OptionSpec& spec) {
+    return static_cast<std::size_t>(std::find(std::begin(kSpecs), std::end(kSpecs), &spec) - std::begin(kSpecs));
+  };
+  CLI::Option* const vf = added[at(kVf)];
+  CLI::Option* const fmax = added[at(kFmax)];
+  CLI::Option* const steps = added[at(kSteps)];
+  CLI::Option* const mass = added[at(kMassFraction)];
+  CLI::Option* const densities = added[at(kDensities)];
+  vf->excludes(fmax)->excludes(steps)->excludes(mass)->excludes(densities);
+  mass->excludes(fmax)->excludes(steps)->needs(densities);
+  densities->needs(mass);
+  fmax->needs(steps);
+  steps->needs(fmax);
+  added[at(kClosure)]->needs(added[at(kOrientation)]);
+  added[at(kPrefix)]->excludes(added[at(kOrientation)]);
   try {
     app.parse(argc, argv);
   } catch (const CLI::CallForHelp&) {
-    const std::string help = app.help();
-    rt::WriteAll(1, help.data(), help.size());
+    WriteOut(app.help());
     return ParseOutcome::kDone;
   } catch (const CLI::CallForVersion&) {
-    const std::string version = std::string(kVersionText) + "\n";
-    rt::WriteAll(1, version.data(), version.size());
+    WriteOut(std::string(kVersionText) + "\n");
     return ParseOutcome::kDone;
   } catch (const CLI::ExtrasError&) {
     const std::vector<std::string> extras = app.remaining();
     const std::string first = extras.empty() ? std::string() : extras.front();
-    return UsageError(first.rfind("-", 0) == 0 ? "unknown option '" + first + "'" : "unexpected argument '" + first + "'");
-  } catch (const CLI::ParseError& e) {
+    if (first.rfind("-", 0) == 0 && first.size() > 1 && !(first[1] >= '0' && first[1] <= '9') && first[1] != '.') {
+      return UnknownOption(first);
+    }
+    return UsageError("unexpected argument '" + Shown(first) + "'");
+  } catch (const CLI::ArgumentMismatch& e) {
     // A missing value: CLI11 names the option first.
     const std::string what = e.what();
     for (const OptionSpec* o : kSpecs) {
-      if (what.rfind(std::string(o->name) + ":", 0) == 0) {
-        return UsageError(std::string(o->name) + " needs a value: " + o->accepts);
-      }
+      if (what.rfind(std::string(o->name) + ":", 0) == 0) return UsageError(std::string(o->name) + " needs a value: " + o->accepts);
     }
-    return UsageError(what);
+    return UsageError(Shown(what));
+  } catch (const CLI::ExcludesError& e) {
+    return UsageError(Combination(e.what(), " excludes ", " cannot be combined with "));
+  } catch (const CLI::RequiresError& e) {
+    return UsageError(Combination(e.what(), " requires ", " needs "));
+  } catch (const CLI::ParseError& e) {
+    return UsageError(Shown(e.what()));
   }
 
-  // Each option at most once, with a value.
-  const std::string* given[std::size(kSpecs)] = {};
-  for (std::size_t k = 0; k < std::size(kSpecs); ++k) {
-    if (added[k]->count() > 1) {
+  const std::size_t count = std::size(kSpecs);
+  std::vector<Value> given(count);
+  std::vector<bool> present(count);
+  for (std::size_t k = 0; k < count; ++k) {
+    int times = 0;
+    for (int a = 1; a < argc; ++a) {
+      const std::string_view word = argv[a];
+      times += word == kSpecs[k]->name || word.rfind(std::string(kSpecs[k]->name) + "=", 0) == 0;
+    }
+    if (times > 1) {
       return UsageError(std::string(kSpecs[k]->name) + " is given more than once; expected " + kSpecs[k]->accepts);
     }
-    if (added[k]->count() == 1) given[k] = &values[k];
+    present[k] = times == 1;
+    if (present[k]) given[k] = Joined(words[k]);
   }
-  for (int k : {kMatrixAt, kReinforcementAt, kAspectAt}) {
-    if (given[k] == nullptr) {
-      return UsageError(std::string(kSpecs[k]->name) + " is required: " + kSpecs[k]->accepts);
-    }
+  for (const OptionSpec* required : {&kMatrix, &kReinforcement, &kAspect}) {
+    if (!present[at(*required)]) return UsageError(std::string(required->name) + " is required: " + required->accepts);
   }
-  const bool sweep = given[kFmaxAt] != nullptr || given[kStepsAt] != nullptr;
-  const bool by_mass = given[kMassFractionAt] != nullptr || given[kDensitiesAt] != nullptr;
-  if (given[kVfAt] != nullptr && by_mass) {
-    return UsageError("--vf cannot be combined with --mass-fraction: give the volume fraction or the mass fraction");
-  }
-  if ((given[kVfAt] != nullptr || by_mass) && sweep) {
-    return UsageError(std::string(given[kVfAt] != nullptr ? "--vf" : "--mass-fraction") +
-                      " cannot be combined with --fmax and --steps: give one fraction or a sweep");
-  }
-  if (given[kVfAt] == nullptr && !by_mass && !sweep) {
+  options.sweep = present[at(kFmax)];
+  options.by_mass = present[at(kMassFraction)];
+  if (!options.sweep && !options.by_mass && !present[at(kVf)]) {
     return UsageError(
         "the volume fractions are required: --vf F, --mass-fraction W with --densities, or --fmax F with --steps N");
   }
-  if (sweep && given[kFmaxAt] == nullptr) return UsageError(std::string("--steps needs --fmax: ") + kFmax.accepts);
-  if (sweep && given[kStepsAt] == nullptr) return UsageError(std::string("--fmax needs --steps: ") + kSteps.accepts);
-  if (by_mass && given[kDensitiesAt] == nullptr) {
-    return UsageError(std::string("--mass-fraction needs --densities: ") + kDensities.accepts);
-  }
-  if (by_mass && given[kMassFractionAt] == nullptr) {
-    return UsageError(std::string("--densities needs --mass-fraction: ") + kMassFraction.accepts);
-  }
-  if (given[kClosureAt] != nullptr && given[kOrientationAt] == nullptr) {
-    return UsageError(std::string("--closure needs --orientation: ") + kOrientation.accepts);
-  }
-  if (given[kPrefixAt] != nullptr && given[kOrientationAt] != nullptr) {
-    return UsageError("--prefix writes the aligned composite's seven files and cannot be combined with --orientation");
-  }
 
-  ParseOutcome outcome = ParseOutcome::kRun;
-  if (!Phase(kMatrix, *given[kMatrixAt], false, options.matrix, outcome)) return outcome;
-  if (!Phase(kReinforcement, *given[kReinforcementAt], true, options.reinforcement, outcome)) return outcome;
-  const std::string& aspect = *given[kAspectAt];
-  if (!Real(aspect, options.aspect)) return NotANumber(kAspect, aspect);
-  if (!AspectRatioInRange(options.aspect)) return OutOfRange(kAspect, aspect);
-
-  options.sweep = sweep;
-  options.by_mass = by_mass;
-  if (sweep) {
-    const std::string& fmax = *given[kFmaxAt];
-    if (!Real(fmax, options.fmax)) return NotANumber(kFmax, fmax);
-    if (!LargestVolumeFractionInRange(options.fmax)) return OutOfRange(kFmax, fmax);
-    const std::string& steps = *given[kStepsAt];
-    std::int32_t n;
-    if (steps.empty() || steps.size() > kIntegerAnswerLimit || !ParseInteger(steps, n)) {
-      return UsageError("--steps: '" + steps + "' is not a whole number; expected " + kSteps.accepts);
-    }
-    if (n < 0 || n > 100) return OutOfRange(kSteps, steps);
-    options.steps = static_cast<std::int16_t>(n);
-  } else if (by_mass) {
-    const std::string& w = *given[kMassFractionAt];
-    if (!Real(w, options.mass_fraction)) return NotANumber(kMassFraction, w);
-    if (!(options.mass_fraction >= 0.0L && options.mass_fraction < 1.0L)) return OutOfRange(kMassFraction, w);
-    int count;
-    if (!Numbers(kDensities, *given[kDensitiesAt], 2, options.densities, count, outcome)) return outcome;
-    if (count != 2) {
-      return UsageError("--densities: '" + *given[kDensitiesAt] + "' is not two numbers; expected " + kDensities.accepts);
-    }
-    for (Extended rho : options.densities) {
-      if (!(rho > 0.0L)) return OutOfRange(kDensities, *given[kDensitiesAt]);
-    }
-    options.vf = VolumeFractionOfMass(options.mass_fraction, options.densities[0], options.densities[1]);
-    if (!VolumeFractionInRange(options.vf)) return OutOfRange(kMassFraction, w);
-  } else {
-    const std::string& vf = *given[kVfAt];
-    if (!Real(vf, options.vf)) return NotANumber(kVf, vf);
-    if (!VolumeFractionInRange(options.vf)) return OutOfRange(kVf, vf);
-  }
-
-  options.oriented = given[kOrientationAt] != nullptr;
+  Reader read(options);
+  options.oriented = present[at(kOrientation)];
   options.closure = Closure::kOrthotropic;
-  if (options.oriented) {
-    const std::string& text = *given[kOrientationAt];
-    int count;
-    Extended c[7] = {};
-    if (!Numbers(kOrientation, text, 6, c, count, outcome)) return outcome;
-    if (count != 3 && count != 6) {
-      return UsageError("--orientation: '" + text + "' is not three or six numbers; expected " + kOrientation.accepts);
-    }
-    for (int k = 0; k < 6; ++k) options.orientation[k] = c[k];
-    if (!Orientation(text, options, outcome)) return outcome;
-    if (given[kClosureAt] != nullptr && !ClosureOfName(*given[kClosureAt], options.closure)) {
-      return UsageError("--closure: '" + *given[kClosureAt] + "' is not a closure; expected " + kClosure.accepts);
-    }
-  }
-
-  options.files = given[kPrefixAt] != nullptr;
-  if (options.files) {
-    options.prefix = *given[kPrefixAt];
-    if (options.prefix.size() > 255) return UsageError(std::string("--prefix is too long; expected ") + kPrefix.accepts);
-  }
-
+  options.files = present[at(kPrefix)];
   options.format = options.files ? Format::kNone : Format::kTable;
-  if (given[kFormatAt] != nullptr && !Choose(*given[kFormatAt], kFormatNames, options.format)) {
-    return UsageError("--format: '" + *given[kFormatAt] + "' is not a format; expected " + kFormat.accepts);
-  }
   options.units = Units::kGPa;
-  if (given[kUnitsAt] != nullptr && !Choose(*given[kUnitsAt], kUnitNames, options.units)) {
-    return UsageError("--units: '" + *given[kUnitsAt] + "' is not a unit; expected " + kUnits.accepts);
-  }
-
-  if (given[kPlotAt] != nullptr) {
-    options.plot = *given[kPlotAt];
-    auto ends_with = [&](std::string_view end) {
-      if (options.plot.size() <= end.size()) return false;
-      for (std::size_t k = 0; k < end.size(); ++k) {
-        const char c = options.plot[options.plot.size() - end.size() + k];
-        if ((c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c) != end[k]) return false;
-      }
-      return true;
-    };
-    if (!ends_with(".png") && !ends_with(".svg")) {
-      return UsageError("--plot: '" + options.plot + "' is not a PNG or SVG file name; expected " + kPlot.accepts);
-    }
-  }
-  return ParseOutcome::kRun;
+  options.bounds = present[at(kBounds)];
+  auto value = [&](const OptionSpec& spec) -> const Value& { return given[at(spec)]; };
+  const bool accepted =
+      read.Phase(kMatrix, value(kMatrix), false, options.matrix) &&
+      read.Phase(kReinforcement, value(kReinforcement), true, options.reinforcement) && read.Aspect(value(kAspect)) &&
+      (options.sweep    ? read.Sweep(value(kFmax), value(kSteps))
+       : options.by_mass ? read.ByMass(value(kMassFraction), value(kDensities))
+                         : read.Fraction(value(kVf))) &&
+      (!options.oriented || read.Orientation(value(kOrientation))) &&
+      (!present[at(kClosure)] || read.Named(kClosure, "a closure", value(kClosure), kClosureNames, options.closure)) &&
+      (!options.files || read.Prefix(value(kPrefix))) &&
+      (!present[at(kFormat)] || read.Named(kFormat, "a format", value(kFormat), kFormatNames, options.format)) &&
+      (!present[at(kUnits)] || read.Named(kUnits, "a unit", value(kUnits), kUnitNames, options.units)) &&
+      (!present[at(kPlot)] || read.Plot(value(kPlot))) && (!present[at(kName)] || read.Name(value(kName)));
+  return accepted ? ParseOutcome::kRun : ParseOutcome::kUsageError;
 }

@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 #include "model/orientation.h"
 #include "runtime/extended.h"
@@ -20,31 +21,33 @@ struct Options {
   PhaseInput matrix;
   PhaseInput reinforcement;
   Extended aspect;
-  bool sweep;          // --fmax and --steps, else one volume fraction
+  bool sweep;  // --fmax and --steps, else one volume fraction
   Extended fmax;
   std::int16_t steps;
-  Extended vf;         // --vf, or from --mass-fraction and --densities
-  bool by_mass;        // --mass-fraction
+  Extended vf;  // --vf, or from --mass-fraction and --densities
+  bool by_mass;
   Extended mass_fraction;
   Extended densities[2];  // matrix, reinforcement
-  bool oriented;       // --orientation
+  bool oriented;
   Extended orientation[6];  // A11, A22, A33, A23, A13, A12 as given
-  Tensor2 A;           // normalised to trace 1
-  PrincipalAxes axes;  // of A
+  Tensor2 A;                // divided by its trace
+  PrincipalAxes axes;       // of A
   Closure closure;
-  bool files;          // --prefix given
+  bool files;  // --prefix given
   std::string prefix;
   Format format;
+  bool bounds;  // the bounds in the table
   Units units;
-  std::string plot;    // empty: no plot
+  std::string plot;  // empty: no plot
+  std::string name;  // of the materials of the cards; empty: made from the inputs
 };
 
 enum class ParseOutcome { kRun, kDone, kUsageError };
 
 // Reads the arguments into options. --help and --version write their text
 // to standard output (kDone); an argument that is not accepted writes one
-// line that names the option and what it accepts, and a hint to --help, to
-// standard error (kUsageError).
+// line that names the option and what it accepts, and a hint, to standard
+// error (kUsageError).
 ParseOutcome ParseOptions(int argc, const char* const* argv, Options& options);
 
 // The name of a unit, as --units takes it.
@@ -52,3 +55,10 @@ const char* UnitName(Units units);
 
 // The text of --version.
 extern const char* const kVersionText;
+
+// A text as a message shows it: on one line, with every control
+// character written as an escape (\n, \t, \x1b).
+std::string Shown(std::string_view text);
+
+// Writes "moritanaka: " and the message as one line to standard error.
+void ErrorLine(std::string_view message);

@@ -1,16 +1,17 @@
 #include "cli/plot.h"
 
 #include <fcntl.h>
+#include <poll.h>
 #include <spawn.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <cmath>
 #include <cstdlib>
 #include <string>
 
-#include "output/results.h"
 #include "output/shortest.h"
 #include "runtime/runerror.h"
 #include "runtime/stream.h"
@@ -54,25 +55,25 @@ struct Line {
 
 constexpr Line kAlignedModuli[] = {
     {"Eax", "E_{ax}", "lw 2 pt 7 lc rgb '#1f77b4'"},
-    {"Eax_voigt", "E_{ax}, E_{tr} Voigt", "with lines dt 2 lc rgb '#555555'"},
-    {"Eax_reuss", "E_{ax}, E_{tr} Reuss", "with lines dt 3 lc rgb '#555555'"},
+    {"Eax_voigt", "Voigt bound of E_{ax} and E_{tr}", "with lines dt 2 lc rgb '#555555'"},
+    {"Eax_reuss", "Reuss bound of E_{ax} and E_{tr}", "with lines dt 3 lc rgb '#555555'"},
     {"Etr", "E_{tr}", "lw 2 pt 5 lc rgb '#ff7f0e'"},
     {"Gat", "G_{ax-tr}", "lw 2 pt 9 lc rgb '#2ca02c'"},
     {"Gtt", "G_{tr-tr}", "lw 2 pt 11 lc rgb '#d62728'"},
 };
 constexpr Line kAlignedRatios[] = {
-    {"nta", "{/Symbol n}_{tr-ax}", "lw 2 pt 7"},
-    {"nat", "{/Symbol n}_{ax-tr}", "lw 2 pt 5"},
-    {"ntt", "{/Symbol n}_{tr-tr}", "lw 2 pt 9"},
+    {"nta", "ν_{tr-ax}", "lw 2 pt 7"},
+    {"nat", "ν_{ax-tr}", "lw 2 pt 5"},
+    {"ntt", "ν_{tr-tr}", "lw 2 pt 9"},
 };
 constexpr Line kOrientedModuli[] = {
     {"E1", "E_1", "lw 2 pt 7"},   {"E2", "E_2", "lw 2 pt 5"},   {"E3", "E_3", "lw 2 pt 9"},
     {"G12", "G_{12}", "lw 2 pt 4"}, {"G13", "G_{13}", "lw 2 pt 6"}, {"G23", "G_{23}", "lw 2 pt 8"},
 };
 constexpr Line kOrientedRatios[] = {
-    {"nu12", "{/Symbol n}_{12}", "lw 2 pt 7"}, {"nu13", "{/Symbol n}_{13}", "lw 2 pt 5"},
-    {"nu21", "{/Symbol n}_{21}", "lw 2 pt 9"}, {"nu23", "{/Symbol n}_{23}", "lw 2 pt 4"},
-    {"nu31", "{/Symbol n}_{31}", "lw 2 pt 6"}, {"nu32", "{/Symbol n}_{32}", "lw 2 pt 8"},
+    {"nu12", "ν_{12}", "lw 2 pt 7"}, {"nu13", "ν_{13}", "lw 2 pt 5"},
+    {"nu21", "ν_{21}", "lw 2 pt 9"}, {"nu23", "ν_{23}", "lw 2 pt 4"},
+    {"nu31", "ν_{31}", "lw 2 pt 6"}, {"nu32", "ν_{32}", "lw 2 pt 8"},
 };
 
 template <std::size_t n>
@@ -87,11 +88,32 @@ std::string PlotCommand(const Line (&lines)[n], const std::vector<Column>& colum
   return command + "\n";
 }
 
+// One volume fraction is drawn as points in a range of its own: gnuplot
+// warns of an empty range where every value is the same.
+template <std::size_t n>
+std::string Ranges(const Line (&lines)[n], const std::vector<Column>& columns, const CommandLineResults& r,
+                   Units units) {
+  if (r.fractions.count > 1) return "set autoscale xy\n";
+  const Extended vf = r.fractions.vf[0];
+  Extended low = HUGE_VALL, high = -HUGE_VALL;
+  for (const Line& line : lines) {
+    for (const Column& c : columns) {
+      if (c.name != line.column) continue;
+      const Extended v = Value(c, 0, units);
+      low = v < low ? v : low;
+      high = v > high ? v : high;
+    }
+  }
+  const Extended pad = high > low ? (high - low) / 10 : (low != 0 ? (low < 0 ? -low : low) / 10 : 1);
+  return "set xrange [" + Shortest(vf - 0.05L) + ":" + Shortest(vf + 0.05L) + "]\nset yrange [" +
+         Shortest(low - pad) + ":" + Shortest(high + pad) + "]\n";
+}
+
 std::string Script(const Options& o, const CommandLineResults& r) {
   const std::vector<Column> columns = Columns(o, r);
-  std::string s;
-  s += IsSvg(o.plot) ? "set terminal svg size 1200,560 dynamic enhanced font 'Sans,12'\n"
-                     : "set terminal pngcairo size 1200,560 enhanced font 'Sans,10'\n";
+  std::string s = "set encoding utf8\n";
+  s += IsSvg(o.plot) ? "set terminal svg size 1200,560 dynamic enhanced font 'Sans,12' background rgb 'white'\n"
+                     : "set terminal pngcairo size 1200,560 enhanced font 'Sans,10' background rgb 'white'\n";
   s += "set output\n";
   // The data: the volume fraction, then every column.
   s += "$data << EOD\n";
@@ -101,9 +123,9 @@ std::string Script(const Options& o, const CommandLineResults& r) {
     s += "\n";
   }
   s += "EOD\n";
-  std::string title = "Mori-Tanaka estimate: matrix E = " + Shortest(o.matrix.E) + " GPa, {/Symbol n} = " +
+  std::string title = "Mori-Tanaka estimate: matrix E = " + Shortest(o.matrix.E) + " GPa, ν = " +
                       Shortest(o.matrix.nu) + "; reinforcement E = " + Shortest(o.reinforcement.E) +
-                      " GPa, {/Symbol n} = " + Shortest(o.reinforcement.nu) + "; aspect ratio " + Shortest(o.aspect);
+                      " GPa, ν = " + Shortest(o.reinforcement.nu) + "; aspect ratio " + Shortest(o.aspect);
   if (o.oriented) {
     std::string A;
     for (int k = 0; k < 6; ++k) A += (k == 0 ? "" : ", ") + Shortest(o.orientation[k]);
@@ -112,9 +134,17 @@ std::string Script(const Options& o, const CommandLineResults& r) {
   s += "set multiplot layout 1,2 title \"" + title + "\"\n";
   s += "set xlabel 'reinforcement volume fraction'\nset grid\nset key top left\nset style data linespoints\n";
   s += "set ylabel 'modulus (" + std::string(UnitName(o.units)) + ")'\n";
-  s += o.oriented ? PlotCommand(kOrientedModuli, columns) : PlotCommand(kAlignedModuli, columns);
+  if (o.oriented) {
+    s += Ranges(kOrientedModuli, columns, r, o.units) + PlotCommand(kOrientedModuli, columns);
+  } else {
+    s += Ranges(kAlignedModuli, columns, r, o.units) + PlotCommand(kAlignedModuli, columns);
+  }
   s += "set ylabel 'Poisson ratio'\nset key bottom left\n";
-  s += o.oriented ? PlotCommand(kOrientedRatios, columns) : PlotCommand(kAlignedRatios, columns);
+  if (o.oriented) {
+    s += Ranges(kOrientedRatios, columns, r, o.units) + PlotCommand(kOrientedRatios, columns);
+  } else {
+    s += Ranges(kAlignedRatios, columns, r, o.units) + PlotCommand(kAlignedRatios, columns);
+  }
   s += "unset multiplot\n";
   return s;
 }
@@ -125,31 +155,68 @@ PlotOutcome DrawPlot(const Options& options, const CommandLineResults& results, 
   const std::string gnuplot = FindGnuplot();
   if (gnuplot.empty()) return PlotOutcome::kNoGnuplot;
 
-  const int fd = CreateOutputFile(options.plot.c_str());
-
-  int script[2];
-  if (pipe(script) != 0) rt::RunError(rt::kWriteFault, errno, "the pipe to gnuplot");
+  static rt::OutputStream picture;
+  rt::CreateReplacement(picture, options.plot.c_str());
+  // gnuplot reads the script from one pipe and writes the picture into
+  // another, which the program copies into its own file: so the file's
+  // name never enters the script, and a write that fails is seen.
+  int script[2], image[2];
+  if (pipe2(script, O_CLOEXEC) != 0 || pipe2(image, O_CLOEXEC) != 0) {
+    rt::RunError(rt::CreationErrorNumber(errno), errno, "a pipe to gnuplot");
+  }
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
   posix_spawn_file_actions_adddup2(&actions, script[0], STDIN_FILENO);
-  posix_spawn_file_actions_adddup2(&actions, fd, STDOUT_FILENO);
-  posix_spawn_file_actions_addclose(&actions, script[1]);
+  posix_spawn_file_actions_adddup2(&actions, image[1], STDOUT_FILENO);
   char* argv[] = {const_cast<char*>("gnuplot"), nullptr};
   pid_t pid;
   const int spawned = posix_spawn(&pid, gnuplot.c_str(), &actions, nullptr, argv, environ);
   posix_spawn_file_actions_destroy(&actions);
   close(script[0]);
-  close(fd);
+  close(image[1]);
   if (spawned != 0) {
     close(script[1]);
+    close(image[0]);
+    rt::DiscardReplacement(picture);
     return PlotOutcome::kNoGnuplot;
   }
+  // The script goes out while the picture comes in, so that neither pipe
+  // can fill and hold the other side.
   const std::string text = Script(options, results);
-  const bool sent = rt::WriteAll(script[1], text.data(), text.size());
-  close(script[1]);
-  int status = 0;
-  while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+  std::size_t sent = 0;
+  bool delivered = true;
+  fcntl(script[1], F_SETFL, O_NONBLOCK);
+  while (image[0] >= 0) {
+    pollfd ends[2] = {{image[0], POLLIN, 0}, {script[1], POLLOUT, 0}};
+    if (rt::Retrying([&] { return poll(ends, script[1] >= 0 ? 2 : 1, -1); }) < 0) break;
+    if (script[1] >= 0 && ends[1].revents != 0) {
+      const ssize_t n = rt::Retrying([&] { return write(script[1], text.data() + sent, text.size() - sent); });
+      if (n > 0) sent += static_cast<std::size_t>(n);
+      if (n < 0 && errno != EAGAIN) delivered = false;
+      if (n < 0 ? errno != EAGAIN : sent == text.size()) {
+        close(script[1]);
+        script[1] = -1;
+      }
+    }
+    if (ends[0].revents != 0) {
+      char chunk[4096];
+      const ssize_t n = rt::Retrying([&] { return read(image[0], chunk, sizeof chunk); });
+      if (n > 0) {
+        rt::Write(picture, std::string_view(chunk, static_cast<std::size_t>(n)));
+      } else {
+        close(image[0]);
+        image[0] = -1;
+      }
+    }
   }
+  if (script[1] >= 0) close(script[1]);
+  int status = 0;
+  rt::Retrying([&] { return waitpid(pid, &status, 0); });
   gnuplot_status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-  return sent && WIFEXITED(status) && WEXITSTATUS(status) == 0 ? PlotOutcome::kDrawn : PlotOutcome::kGnuplotFailed;
+  if (!delivered || !WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+    rt::DiscardReplacement(picture);
+    return PlotOutcome::kGnuplotFailed;
+  }
+  rt::Close(picture);
+  return PlotOutcome::kDrawn;
 }

@@ -1,9 +1,10 @@
 #include "cli/results.h"
 
+#include "model/units.h"
 #include "output/results.h"
 
 bool ShowsBounds(const Options& o) {
-  return !o.oriented && (!o.plot.empty() || o.format == Format::kTable || o.format == Format::kCsv ||
+  return !o.oriented && (!o.plot.empty() || (o.format == Format::kTable && o.bounds) || o.format == Format::kCsv ||
                          o.format == Format::kJson);
 }
 
@@ -68,7 +69,7 @@ Extended InUnits(Extended pascal, Units units) {
     case Units::kGPa:
       return pascal * kPascalToGiga;
     case Units::kMPa:
-      return pascal * 1e-6L;
+      return pascal * kPascalToMega;
     case Units::kPa:
       break;
   }

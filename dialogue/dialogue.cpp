@@ -77,8 +77,15 @@ void ReadParameters(ModelParameters& p) {
   } while (p.nvf > kMaxSteps);
 }
 
-void SweepVolumeFractions(const ModelParameters& p, Matrix6& S, VolumeFractions& fractions, Extended& vf,
-                          CompositeConstants& Cres, PropertyTables& t) {
+void MATPRT(const Matrix6& M) {
+  for (int i = 1; i <= 6; ++i) {
+    rt::WriteLineEnd();
+    for (int j = 1; j <= 6; ++j) WriteFixed(rt::Console(), FormatFixed(M(i, j), 15, 7));
+  }
+  rt::WriteLineEnd();
+}
+
+void SweepVolumeFractions(const ModelParameters& p, Matrix6& S, VolumeFractions& fractions, PropertyTables& t) {
   EshelbyTensor(p.aspect, p.num, S);
   rt::WriteLineEnd();
   rt::Write("Eshelby S-tensor values: ");
@@ -87,5 +94,29 @@ void SweepVolumeFractions(const ModelParameters& p, Matrix6& S, VolumeFractions&
 
   rt::WriteLine("Calculating......");
   SweepFractions(p.fmax, p.nvf, fractions);
-  SweepSteps(p, S, fractions, vf, Cres, t);
+  SweepSteps(p, S, fractions, t);
+}
+
+namespace {
+
+// The prefix typed on the answer line, at most 255 characters kept.
+std::size_t ReadPrefix(char (&prefix)[kMaxPrefix]) {
+  std::size_t length = 0;
+  for (;;) {
+    const int c = rt::PeekInput();
+    if (c == rt::kEndOfInput || c == rt::kEndOfFileChar || rt::IsLineEnd(c) || length == kMaxPrefix) break;
+    prefix[length++] = static_cast<char>(rt::ReadInput());
+  }
+  rt::DiscardLine();
+  return length;
+}
+
+}  // namespace
+
+void OpenResultFiles(ResultFiles& f) {
+  rt::WriteLine("Computation complete.  Output is stored in 7 files. ");
+  rt::WritePrompt("Enter prefix for these data files ");
+  char prefix[kMaxPrefix];
+  const std::size_t length = ReadPrefix(prefix);
+  CreateResultFiles(std::string_view(prefix, length), false, f);
 }

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "model/sweep.h"
+#include "output/results.h"
 
 void ShowBanner();
 // The pause of a decomposition that meets a row of zeros: the line "Pause
@@ -13,8 +14,12 @@ void InitArrays(Matrix6& Cm, Matrix6& Cf);
 // builds Cm, Gm and Cf. Questions 5, 6 and 7 are asked again while their
 // answer is out of range.
 void ReadParameters(ModelParameters& p);
+// Writes M to the console: each row after a line end, as six fields of
+// width 15 with 7 decimals, and a line end after the last row.
+void MATPRT(const Matrix6& M);
 // Computes S and shows it, writes "Calculating......", and fills the
-// volume fractions of the steps 0..nvf and the seven tables; vf and Cres
-// keep the last step's values.
-void SweepVolumeFractions(const ModelParameters& p, Matrix6& S, VolumeFractions& fractions, Extended& vf,
-                          CompositeConstants& Cres, PropertyTables& t);
+// volume fractions of the steps 0..nvf and the seven tables.
+void SweepVolumeFractions(const ModelParameters& p, Matrix6& S, VolumeFractions& fractions, PropertyTables& t);
+// Reports completion, asks for the file-name prefix and creates the seven
+// files.
+void OpenResultFiles(ResultFiles& f);

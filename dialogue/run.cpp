@@ -2,7 +2,6 @@
 
 #include "dialogue/dialogue.h"
 #include "matrix/lu.h"
-#include "output/results.h"
 #include "runtime/console.h"
 #include "runtime/runerror.h"
 
@@ -14,8 +13,6 @@ struct RunState {
   ModelParameters parameters;
   Matrix6 S;
   VolumeFractions fractions;
-  Extended vf;
-  CompositeConstants Cres;
   PropertyTables tables;
   ResultFiles files;
 };
@@ -30,10 +27,10 @@ int RunProgram() {
   ShowBanner();
   InitArrays(state.parameters.Cm, state.parameters.Cf);
   ReadParameters(state.parameters);
-  SweepVolumeFractions(state.parameters, state.S, state.fractions, state.vf, state.Cres, state.tables);
+  SweepVolumeFractions(state.parameters, state.S, state.fractions, state.tables);
   OpenResultFiles(state.files);
   WriteHeaders(state.files);
-  WriteResults(state.files, state.tables, state.fractions, state.vf);
+  WriteResults(state.files, state.tables, state.fractions);
   rt::FlushConsole();
   return 0;
 }

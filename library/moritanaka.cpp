@@ -8,19 +8,17 @@
 #include "model/eshelby.h"
 #include "model/orientation.h"
 #include "model/ranges.h"
-#include "output/results.h"
+#include "model/units.h"
+#include "output/shortest.h"
 #include "runtime/convert.h"
+#include "runtime/runerror.h"
 #include "runtime/x87.h"
 
 namespace moritanaka {
 namespace {
 
 // The shortest text that reads back as x.
-std::string Text(long double x) {
-  char text[64];
-  const std::to_chars_result r = std::to_chars(text, text + sizeof text, x);
-  return std::string(text, r.ptr);
-}
+std::string Text(long double x) { return Shortest(x, Form::kExtended); }
 
 std::string Prefix(const char* function) { return std::string("moritanaka::") + function + ": "; }
 
@@ -49,21 +47,10 @@ std::string InputsText(Isotropic matrix, Isotropic reinforcement, long double as
          Text(reinforcement.E) + ", reinforcement.nu = " + Text(reinforcement.nu) + ", aspect = " + Text(aspect);
 }
 
-const char* FaultName(int number) {
-  switch (number) {
-    case 200:
-      return "a division by zero";
-    case 205:
-      return "an overflow";
-    default:
-      return "an invalid operation";
-  }
-}
-
 void RequireNoFault(const rt::QuietFloatingPoint& quiet, const char* function, const std::string& inputs) {
   const int fault = quiet.Fault();
   if (fault != 0) {
-    throw std::domain_error(Prefix(function) + "the computation met " + FaultName(fault) + " for " + inputs);
+    throw std::domain_error(Prefix(function) + "the computation met " + rt::FaultName(fault) + " for " + inputs);
   }
 }
 
@@ -75,7 +62,7 @@ void RequireAccuracy(const AccuracyMeter& meter, const char* function, const std
   if (w.row != 0) what += "[" + std::to_string(w.row - 1) + "][" + std::to_string(w.column - 1) + "]";
   if (w.where >= 0) what += " at vf = " + Text(vf[static_cast<std::size_t>(w.where)]);
   throw std::invalid_argument(Prefix(function) + "these inputs are beyond what the model computes to 1e-9: " +
-                              "the arithmetic moves " + what + " by " + Text(static_cast<double>(w.relative_error)) +
+                              "the arithmetic moves " + what + " by " + Shortest(w.relative_error, Form::kDouble, 2) +
                               " of its value, for " + inputs);
 }
 

@@ -1,16 +1,6 @@
 #include "model/sweep.h"
 
 #include "model/meanfield.h"
-#include "model/stiffness.h"
-
-void SetPhases(Extended Em_GPa, Extended num, Extended Ef_GPa, Extended nuf, ModelParameters& p, Extended& Ef) {
-  p.Em = Em_GPa * kGiga;
-  p.num = num;
-  Ef = Ef_GPa * kGiga;
-  IsotropicStiffness(p.Em, p.num, p.Cm, p.Gm);
-  Extended Gf;
-  IsotropicStiffness(Ef, nuf, p.Cf, Gf);
-}
 
 Extended VolumeFraction(std::int16_t i, Extended fmax, std::int16_t nvf) {
   if (nvf == 0) return 0.0L;
@@ -37,8 +27,7 @@ void StoreStep(const CompositeConstants& C, int i, PropertyTables& t) {
   t.Gaxtr[i] = C.G23;
 }
 
-void SweepSteps(const ModelParameters& p, const Matrix6& S, const VolumeFractions& fractions, Extended& vf,
-                CompositeConstants& Cres, PropertyTables& t, Matrix6* factors) {
+void SweepSteps(const ModelParameters& p, const Matrix6& S, const VolumeFractions& fractions, PropertyTables& t) {
   // Without a step nothing of the model is computed, not even the part
   // that every step shares; with one, that part comes first, as in step 0
   // itself (the volume fraction of a step cannot fault).
@@ -46,8 +35,8 @@ void SweepSteps(const ModelParameters& p, const Matrix6& S, const VolumeFraction
   SharedSteps shared;
   PrepareSharedSteps(S, p.Cf, p.Cm, shared);
   for (int i = 0; i < fractions.count; ++i) {
-    vf = fractions.vf[i];
-    ElasticConstants(shared, vf, p.num, p.Em, p.Gm, Cres, factors != nullptr ? &factors[i] : nullptr);
+    CompositeConstants Cres;
+    ElasticConstants(shared, fractions.vf[i], p.num, p.Em, p.Gm, Cres);
     StoreStep(Cres, i, t);
   }
 }

@@ -33,11 +33,6 @@ struct ModelParameters {
   Matrix6 Cf;        // reinforcement stiffness, Pa
 };
 
-// The phases of a run from moduli in GPa, as the questions set them: each
-// modulus scaled to Pa as it is read, then the stiffness of the matrix, then
-// of the reinforcement. Ef is the reinforcement's modulus in Pa.
-void SetPhases(Extended Em_GPa, Extended num, Extended Ef_GPa, Extended nuf, ModelParameters& p, Extended& Ef);
-
 // The volume fractions of the steps of a run, in order.
 struct VolumeFractions {
   int count;
@@ -59,8 +54,6 @@ void SweepFractions(Extended fmax, std::int16_t nvf, VolumeFractions& fractions)
 void StoreStep(const CompositeConstants& C, int i, PropertyTables& t);
 
 // Fills one entry of the seven tables for each volume fraction with the
-// constants of the composite with the Eshelby tensor S, and, when factors
-// is given, one entry of it with the step's strain factor matrix; vf and
-// Cres keep the last step's values. Without a step nothing is computed.
-void SweepSteps(const ModelParameters& p, const Matrix6& S, const VolumeFractions& fractions, Extended& vf,
-                CompositeConstants& Cres, PropertyTables& t, Matrix6* factors = nullptr);
+// constants of the composite with the Eshelby tensor S. Without a step
+// nothing is computed.
+void SweepSteps(const ModelParameters& p, const Matrix6& S, const VolumeFractions& fractions, PropertyTables& t);

@@ -6,7 +6,6 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "runtime/console.h"
 #include "runtime/xmath.h"
 
 namespace {
@@ -232,12 +231,4 @@ void WriteFixed(rt::OutputStream& s, const FixedText& t) {
   }
   rt::WriteBlanks(s, t.blanks);
   rt::Write(s, std::string_view(t.text, static_cast<std::size_t>(t.length)));
-}
-
-void MATPRT(const Matrix6& M) {
-  for (int i = 1; i <= 6; ++i) {
-    rt::WriteLineEnd();
-    for (int j = 1; j <= 6; ++j) WriteFixed(rt::Console(), FormatFixed(M(i, j), 15, 7));
-  }
-  rt::WriteLineEnd();
 }

@@ -3,7 +3,6 @@
 
 #include <cstdint>
 
-#include "matrix/matrix6.h"
 #include "runtime/extended.h"
 #include "runtime/stream.h"
 
@@ -29,7 +28,3 @@ void SignificantDigits(Extended x, char (&digits)[kSignificant], int& exponent);
 
 // Writes a formatted number, its blanks first.
 void WriteFixed(rt::OutputStream& s, const FixedText& t);
-
-// Writes M to the console: each row after a line end, as six fields of
-// width 15 with 7 decimals, and a line end after the last row.
-void MATPRT(const Matrix6& M);

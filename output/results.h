@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "model/sweep.h"
+#include "model/units.h"
 #include "runtime/stream.h"
 
 constexpr int kResultFileCount = 7;
@@ -21,9 +22,6 @@ struct ResultColumn {
 };
 extern const ResultColumn kResultColumns[kResultFileCount];
 
-// Moduli are written in GPa: one extended multiplication by the extended
-// number nearest to 10^-9.
-constexpr Extended kPascalToGiga = 1e-9L;
 
 // The seven files, open for writing, each with the output held for it
 // until its buffer fills or it is closed.
@@ -32,19 +30,15 @@ struct ResultFiles {
   char name[kResultFileCount][kMaxPrefix + 8];
 };
 
-// Reports completion, asks for the file-name prefix and creates the seven
-// files.
-void OpenResultFiles(ResultFiles& f);
 // Creates the seven files prefix.Eax, .Etr, .nta, .nat, .ntt, .Gtt and
 // .Gat in this order (at most 255 characters of prefix). A file that
-// cannot be created stops the run before the next one is attempted.
-void CreateResultFiles(std::string_view prefix, ResultFiles& f);
-// Creates or empties a file for writing, as every result file is; a
-// refusal stops the run with its number (3, 4, 5 or the system's).
-int CreateOutputFile(const char* name);
+// cannot be created stops the run before the next one is attempted. As
+// replacements (runtime/stream.h), they take the place of files of those
+// names only when the run commits them.
+void CreateResultFiles(std::string_view prefix, bool replacements, ResultFiles& f);
 
 // Line 1 of each file: " f" in 15 characters, the column title in 20.
 void WriteHeaders(ResultFiles& f);
 // Row i of every file for each step i, before row i + 1 of any; then
-// closes the files. vf keeps the last row's volume fraction.
-void WriteResults(ResultFiles& f, const PropertyTables& t, const VolumeFractions& fractions, Extended& vf);
+// closes the files.
+void WriteResults(ResultFiles& f, const PropertyTables& t, const VolumeFractions& fractions);

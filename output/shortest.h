@@ -1,5 +1,7 @@
-// Numbers for other programs to read: the shortest decimal text that a
-// reader of doubles turns back into the double nearest to the value.
+// Numbers for other programs and for people: the shortest decimal text
+// that reads back as the number. Every number the program writes, but for
+// the fixed-point format of the dialogue and its result files, is written
+// so.
 #pragma once
 
 #include <cstddef>
@@ -7,11 +9,19 @@
 
 #include "runtime/extended.h"
 
-constexpr std::size_t kShortestSize = 32;
+constexpr std::size_t kShortestSize = 48;
+
+enum class Form {
+  // The double nearest to the value (what a reader of doubles takes it
+  // for); beyond the double range "inf" or "-inf".
+  kDouble,
+  // The extended value itself, for a message that names a value.
+  kExtended,
+};
 
 // Writes the text of x into out, without a terminating NUL; returns its
-// length. Beyond the double range the nearest double is an infinity,
-// written "inf" or "-inf".
-std::size_t ShortestText(Extended x, char (&out)[kShortestSize]);
+// length. With significant > 0, the double nearest to x rounded to that
+// many significant digits (as %g would, for a table).
+std::size_t ShortestText(Extended x, char (&out)[kShortestSize], Form form = Form::kDouble, int significant = 0);
 // The same text as a string.
-std::string Shortest(Extended x);
+std::string Shortest(Extended x, Form form = Form::kDouble, int significant = 0);

@@ -12,7 +12,17 @@ namespace {
 
 constexpr std::size_t kInputSize = 65536;
 
-OutputStream g_output{STDOUT_FILENO, nullptr, 0, {}};
+OutputStream g_output = [] {
+  OutputStream s;
+  s.fd = STDOUT_FILENO;
+  return s;
+}();
+OutputStream g_error = [] {
+  OutputStream s;
+  s.fd = STDERR_FILENO;
+  s.name = "standard error";
+  return s;
+}();
 
 int g_input_fd = STDIN_FILENO;
 unsigned char g_input_buffer[kInputSize];
@@ -30,8 +40,7 @@ bool FillInput() {
     return false;
   }
   for (;;) {
-    const ssize_t n = read(g_input_fd, g_input_buffer, kInputSize);
-    if (n < 0 && errno == EINTR) continue;
+    const ssize_t n = Retrying([] { return read(g_input_fd, g_input_buffer, kInputSize); });
     if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
       AwaitReady(g_input_fd, POLLIN);
       continue;
@@ -55,6 +64,8 @@ int NextByte() {
 }  // namespace
 
 OutputStream& Console() { return g_output; }
+
+OutputStream& ErrorOutput() { return g_error; }
 
 void FlushConsole() { Flush(g_output); }
 

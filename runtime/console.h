@@ -15,6 +15,8 @@ constexpr int kEndOfFileChar = 26;
 // Output, with CR LF line ends. A failed write stops the run with the
 // write fault.
 OutputStream& Console();
+// Standard error, for the messages of the command line.
+OutputStream& ErrorOutput();
 void Write(std::string_view text);
 void WriteBlanks(int count);
 void WriteLineEnd();

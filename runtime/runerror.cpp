@@ -1,9 +1,12 @@
 #include "runtime/runerror.h"
 
+#include <fcntl.h>
 #include <link.h>
 #include <signal.h>
 #include <ucontext.h>
 #include <unistd.h>
+
+#include <cerrno>
 
 #include "runtime/console.h"
 #include "runtime/stream.h"
@@ -14,10 +17,11 @@ namespace {
 
 std::uintptr_t g_load_bias = 0;
 
-void ReportOnConsole(const StopReport& report) {
+int ReportOnConsole(const StopReport& report) {
   char line[40];
   const std::size_t length = FormatErrorLine(report.number, report.location, line);
   WriteAll(Console().fd, line, length);
+  return report.number;
 }
 
 StopReporter g_reporter = ReportOnConsole;
@@ -58,11 +62,24 @@ std::uint32_t CodeLocation(std::uintptr_t address) { return static_cast<std::uin
 
 [[noreturn]] void Stop(int number, std::uintptr_t address, int system_error, const char* subject) {
   FlushConsoleQuietly();
-  g_reporter(StopReport{number, CodeLocation(address), system_error, subject});
-  _exit(number);
+  DiscardReplacements();
+  _exit(g_reporter(StopReport{number, CodeLocation(address), system_error, subject}));
 }
 
 }  // namespace
+
+const char* FaultName(int number) {
+  switch (number) {
+    case kDivisionByZero:
+      return "a division by zero";
+    case kOverflow:
+      return "an overflow";
+    case kInvalidOperation:
+      return "an invalid operation";
+    default:
+      return nullptr;
+  }
+}
 
 std::size_t FormatErrorLine(int number, std::uint32_t location, char (&out)[40]) {
   static const char kHex[] = "0123456789ABCDEF";
@@ -93,6 +110,10 @@ __attribute__((noinline)) void RunError(int number, int system_error, const char
 void SetStopReporter(StopReporter reporter) { g_reporter = reporter != nullptr ? reporter : ReportOnConsole; }
 
 void InstallRunTime() {
+  for (int fd = 0; fd <= 2; ++fd) {
+    // The lowest free number is fd itself.
+    if (fcntl(fd, F_GETFD) == -1 && errno == EBADF) open("/dev/null", O_RDWR);
+  }
   dl_iterate_phdr(FirstObject, nullptr);
 
   signal(SIGPIPE, SIG_IGN);

@@ -75,13 +75,14 @@ int QuietFloatingPoint::Fault() const {
 }
 
 double NearestDouble(long double x) {
-  const std::uint16_t saved = StoreControlWord();
-  LoadControlWord(static_cast<std::uint16_t>(saved | kAllFaults));
-  __asm__ volatile("" : "+m"(x));
-  volatile double d = static_cast<double>(x);
-  const double result = d;
-  LoadControlWord(saved);
-  return result;
+  // From DBL_MAX plus half its unit in the last place (a tie, which rounds
+  // to the even 2^1024) the conversion overflows; below it, it cannot, and
+  // it is made at once: no change of the control word, which costs more
+  // than the conversion itself.
+  constexpr long double kOverflowFrom = 0x1.fffffffffffffp1023L + 0x1p970L;
+  if (x >= kOverflowFrom) return __builtin_inf();
+  if (x <= -kOverflowFrom) return -__builtin_inf();
+  return static_cast<double>(x);
 }
 
 }  // namespace rt

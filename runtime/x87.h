@@ -41,8 +41,8 @@ class QuietFloatingPoint {
   std::uint32_t sse_control_;
 };
 
-// The double nearest to x, rounded with every fault masked: beyond the
-// double range it is an infinity, with no stop.
+// The double nearest to x: beyond the double range an infinity, with no
+// stop. (An infinity or a NaN given stays one.)
 double NearestDouble(long double x);
 
 // Makes x a value the program uses, so that the operations that form it

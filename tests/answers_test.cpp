@@ -151,19 +151,6 @@ TEST_P(IntegerAnswer, ReadsValueAndLow16Bits) {
 INSTANTIATE_TEST_SUITE_P(Cases, IntegerAnswer, ::testing::ValuesIn(kIntegerCases),
                          [](const auto& info) { return std::string(info.param.name); });
 
-TEST(PowerOfTen, ExactUpTo27AndCorrectlyRoundedBeyond) {
-  long double exact = 1.0L;
-  for (int k = 0; k <= 27; ++k) {
-    EXPECT_EQ(PowerOfTen(k), exact) << k;
-    exact *= 10.0L;  // exact while 5^k fits in 64 bits
-  }
-  // The C library's conversion of the decimal text is correctly rounded.
-  for (int k : {28, 29, 40, 100, 308, 309, 1000, 4000, 4931, 4932}) {
-    const std::string text = "1e" + std::to_string(k);
-    EXPECT_EQ(PowerOfTen(k), std::strtold(text.c_str(), nullptr)) << k;
-  }
-}
-
 TEST(DiscardLine, EndsAtCrLfAtCrAloneAndAtLfAlone) {
   const std::string input = "a\r\nb\rc\nd\r\r\ne";
   rt::UseConsoleInput(reinterpret_cast<const unsigned char*>(input.data()), input.size());

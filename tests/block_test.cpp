@@ -301,7 +301,7 @@ void NotePause() {
   (void)ignored;
 }
 
-void SilentStop(const rt::StopReport&) {}
+int SilentStop(const rt::StopReport& report) { return report.number; }
 
 template <class M>
 std::pair<int, std::string> Outcome(const Chain& c) {
@@ -318,8 +318,12 @@ std::pair<int, std::string> Outcome(const Chain& c) {
     PrepareMeanField(Shaped<M>(c.S), Shaped<M>(c.Cf), Shaped<M>(c.Cm), basis);
     CompositeConstants constants;
     ElasticConstants(basis, c.vf, c.num, c.Em, c.Gm, constants);
-    const ssize_t ignored = write(channel[1], &constants, sizeof constants);
-    (void)ignored;
+    // The ten bytes of each value, not the padding after them.
+    for (const long double* v : {&constants.E1, &constants.E3, &constants.nu12, &constants.nu13, &constants.nu31,
+                                 &constants.G23, &constants.G12}) {
+      const ssize_t ignored = write(channel[1], v, 10);
+      (void)ignored;
+    }
     _exit(0);
   }
   close(channel[1]);

@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "moritanaka/version.h"
 #include "tests/process.h"
 
 namespace {
@@ -116,7 +117,7 @@ INSTANTIATE_TEST_SUITE_P(
         LineCase{"malformed_number", {"--matrix", "70GPa,0.3", "--reinforcement", "400,0.2", "--aspect", "5", "--vf", "0"},
                  2, kUsage + "--matrix: '70GPa' is not a number", false, 0},
         LineCase{"decimal_comma", {"--matrix", "70,0,33", "--reinforcement", "400,0.2", "--aspect", "5", "--vf", "0"}, 2,
-                 kUsage + "--matrix: '70,0,33' is not two numbers", false, 0},
+                 kUsage + "--matrix: '70,0,33' is not of the form E,NU", false, 0},
         LineCase{"beyond_the_extended_range", With(kPhases, {"--vf", "1e5000"}), 2,
                  kUsage + "--vf: '1e5000' is not a number", false, 0},
         LineCase{"matrix_modulus_zero", {"--matrix", "0,0.3", "--reinforcement", "400,0.2", "--aspect", "5", "--vf", "0"},
@@ -150,7 +151,7 @@ INSTANTIATE_TEST_SUITE_P(
         LineCase{"negative_volume_fraction", With(kPhases, {"--vf", "-0.1"}), 2, kUsage + "--vf: -0.1 is out of range",
                  false, 0},
         LineCase{"both_kinds_of_volume_fraction", With(kSweep, {"--vf", "0.2"}), 2,
-                 kUsage + "--vf cannot be combined with --fmax and --steps", false, 0},
+                 kUsage + "--fmax cannot be combined with --vf: give one volume fraction", false, 0},
         LineCase{"fmax_without_steps", With(kPhases, {"--fmax", "0.4"}), 2, kUsage + "--fmax needs --steps", false, 0},
         LineCase{"steps_without_fmax", With(kPhases, {"--steps", "4"}), 2, kUsage + "--steps needs --fmax", false, 0},
         LineCase{"unknown_format", With(kSweep, {"--format", "xml"}), 2, kUsage + "--format: 'xml' is not a format",
@@ -158,14 +159,14 @@ INSTANTIATE_TEST_SUITE_P(
         LineCase{"unknown_units", With(kSweep, {"--units", "kPa"}), 2, kUsage + "--units: 'kPa' is not a unit", false, 0},
         LineCase{"plot_of_another_kind", With(kSweep, {"--plot", "p.jpg"}), 2,
                  kUsage + "--plot: 'p.jpg' is not a PNG or SVG file name", false, 0},
-        LineCase{"prefix_too_long", With(kSweep, {"--prefix", std::string(256, 'p')}), 2, kUsage + "--prefix is too long",
+        LineCase{"prefix_too_long", With(kSweep, {"--prefix", std::string(256, 'p')}), 2, kUsage + "--prefix is too long (256 characters)",
                  false, 0},
         LineCase{"missing_directory", With(kSweep, {"--prefix", "nowhere/ex", "--format", "csv"}), 3,
                  kUsage + "cannot create 'nowhere/ex.Eax': No such file or directory", false, 0},
         LineCase{"oriented_table", With(kPhases, {"--vf", "0.2", "--orientation", "0.5,0.5,0"}), 0, "", true, 0},
         LineCase{"by_mass", With(kPhases, {"--mass-fraction", "0.5", "--densities", "1.14,2.55"}), 0, "", true, 0},
         LineCase{"orientation_of_four_numbers", With(kPhases, {"--vf", "0.2", "--orientation", "0.5,0.5,0,0"}), 2,
-                 kUsage + "--orientation: '0.5,0.5,0,0' is not three or six numbers", false, 0},
+                 kUsage + "--orientation: '0.5,0.5,0,0' is not of the form A11,A22,A33[,A23,A13,A12]", false, 0},
         LineCase{"orientation_trace", With(kPhases, {"--vf", "0.2", "--orientation", "0.5,0.5,0.1"}), 2,
                  kUsage + "--orientation: '0.5,0.5,0.1' has the trace 1.1", false, 0},
         LineCase{"orientation_not_semi_definite",
@@ -179,20 +180,20 @@ INSTANTIATE_TEST_SUITE_P(
         LineCase{"closure_without_orientation", With(kPhases, {"--vf", "0.2", "--closure", "linear"}), 2,
                  kUsage + "--closure needs --orientation", false, 0},
         LineCase{"files_of_an_orientation", With(kSweep, {"--orientation", "1,0,0", "--prefix", "ex"}), 2,
-                 kUsage + "--prefix writes the aligned composite's seven files", false, 0},
+                 kUsage + "--orientation cannot be combined with --prefix: --prefix writes the aligned composite's seven files", false, 0},
         LineCase{"mass_without_densities", With(kPhases, {"--mass-fraction", "0.5"}), 2,
                  kUsage + "--mass-fraction needs --densities", false, 0},
         LineCase{"densities_without_mass", With(kPhases, {"--densities", "1,2", "--vf", "0.1"}), 2,
-                 kUsage + "--vf cannot be combined with --mass-fraction", false, 0},
+                 kUsage + "--vf cannot be combined with --densities", false, 0},
         LineCase{"zero_density", With(kPhases, {"--mass-fraction", "0.5", "--densities", "0,2.55"}), 2,
                  kUsage + "--densities: 0,2.55 is out of range", false, 0},
         LineCase{"mass_fraction_one", With(kPhases, {"--mass-fraction", "1", "--densities", "1.14,2.55"}), 2,
                  kUsage + "--mass-fraction: 1 is out of range", false, 0},
         LineCase{"mass_and_sweep", With(kSweep, {"--mass-fraction", "0.5", "--densities", "1.14,2.55"}), 2,
-                 kUsage + "--mass-fraction cannot be combined with --fmax and --steps", false, 0},
+                 kUsage + "--fmax cannot be combined with --mass-fraction", false, 0},
         LineCase{"floating_point_overflow",
                  {"--matrix", "1.1e4923,0.3", "--reinforcement", "400,0.2", "--aspect", "5", "--vf", "0.2"}, 205,
-                 kUsage + "the computation met a floating-point overflow", false, 0}),
+                 kUsage + "the computation met an overflow", false, 0}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(CommandLine, FullDiskIsAWriteFault) {
@@ -213,7 +214,7 @@ TEST_F(CommandLine, HelpAndVersion) {
   EXPECT_NE(help.output.find("GPa"), std::string::npos);
   const RunResult version = Run({"--version"});
   EXPECT_EQ(version.exit_code, 0);
-  EXPECT_EQ(version.output, "moritanaka 1.1.0\n");
+  EXPECT_EQ(version.output, "moritanaka " MORITANAKA_VERSION "\n");
 }
 
 // The seven files of a command line are those of the dialogue with the
@@ -344,8 +345,9 @@ TEST_F(CommandLine, CsvHasItsHeaderLfLineEndsAndShortestNumbers) {
   const std::vector<std::string> lines = Lines(r.output);
   ASSERT_EQ(lines.size(), 6u);
   EXPECT_EQ(lines[0],
-            "vf,Eax,Etr,nta,nat,ntt,Gtt,Gat,Eax_voigt,Eax_reuss,Etr_voigt,Etr_reuss,nta_voigt,nta_reuss,nat_voigt,"
-            "nat_reuss,ntt_voigt,ntt_reuss,Gtt_voigt,Gtt_reuss,Gat_voigt,Gat_reuss");
+            "vf,Eax(GPa),Etr(GPa),nta,nat,ntt,Gtt(GPa),Gat(GPa),Eax_voigt(GPa),Eax_reuss(GPa),Etr_voigt(GPa),"
+            "Etr_reuss(GPa),nta_voigt,nta_reuss,nat_voigt,nat_reuss,ntt_voigt,ntt_reuss,Gtt_voigt(GPa),Gtt_reuss(GPa),"
+            "Gat_voigt(GPa),Gat_reuss(GPa)");
   EXPECT_EQ(lines[1].substr(0, 17), "0,70,70,0.33,0.33");
   for (std::size_t i = 1; i < lines.size(); ++i) {
     const std::vector<std::string> cells = Split(lines[i], ',');
@@ -378,17 +380,27 @@ TEST_F(CommandLine, UnitsScaleTheModuliOnly) {
   }
 }
 
-TEST_F(CommandLine, TableIsAlignedWithUnitsInItsHeader) {
+TEST_F(CommandLine, TableIsAlignedWithUnitsInItsHeaderAndFitsHundredColumns) {
   const RunResult r = Run(kSweep);
   ASSERT_EQ(r.exit_code, 0);
   const std::vector<std::string> lines = Lines(r.output);
   ASSERT_EQ(lines.size(), 6u);
-  for (const char* column : {"vf", "Eax(GPa)", "Etr(GPa)", "nta", "nat", "ntt", "Gtt(GPa)", "Gat(GPa)",
-                             "Eax_voigt(GPa)", "Gat_reuss(GPa)"}) {
+  for (const char* column : {"vf", "Eax(GPa)", "Etr(GPa)", "nta", "nat", "ntt", "Gtt(GPa)", "Gat(GPa)"}) {
     EXPECT_NE(lines[0].find(column), std::string::npos) << column;
   }
-  for (const std::string& line : lines) EXPECT_EQ(line.size(), lines[0].size());
+  EXPECT_EQ(lines[0].find("voigt"), std::string::npos);
+  for (const std::string& line : lines) {
+    EXPECT_EQ(line.size(), lines[0].size());
+    EXPECT_LE(line.size(), 100u);
+  }
   EXPECT_NE(lines[3].find("116.259"), std::string::npos);
+  // The bounds when asked for; the averaged stiffness's nine constants.
+  const std::string bounds = Lines(Run(With(kSweep, {"--bounds"})).output)[0];
+  EXPECT_NE(bounds.find("Eax_voigt(GPa)"), std::string::npos);
+  EXPECT_NE(bounds.find("Gat_reuss(GPa)"), std::string::npos);
+  for (const std::string& line : Lines(Run(With(kPhases, {"--vf", "0.2", "--orientation", "0.6,0.3,0.1,0.05,0,0"})).output)) {
+    EXPECT_LE(line.size(), 100u) << line;
+  }
 }
 
 TEST_F(CommandLine, AbaqusCardsGiveTheConstantsAlongTheFibres) {
@@ -481,7 +493,7 @@ TEST_F(CommandLine, AlignedOrientationGivesTheAlignedRun) {
     const RunResult r = Run(With(kPhases, {"--vf", "0.3", "--format", "csv", "--orientation", "0,0,1", "--closure", closure}));
     ASSERT_EQ(r.exit_code, 0) << r.error_output;
     const std::vector<std::string> lines = Lines(r.output);
-    EXPECT_EQ(lines[0], "vf,E1,E2,E3,G12,G13,G23,nu12,nu13,nu21,nu23,nu31,nu32");
+    EXPECT_EQ(lines[0], "vf,E1(GPa),E2(GPa),E3(GPa),G12(GPa),G13(GPa),G23(GPa),nu12,nu13,nu21,nu23,nu31,nu32");
     const std::vector<std::string> o = Split(lines[1], ',');
     auto value = [&](int k) { return std::strtod(o[static_cast<std::size_t>(k)].c_str(), nullptr); };
     // Aligned columns vf, Eax, Etr, nta, nat, ntt, Gtt, Gat; axis 3 is the fibres' in both.

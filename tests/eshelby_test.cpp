@@ -203,27 +203,4 @@ TEST(EshelbyTensor, LimitingShapes) {
   }
 }
 
-TEST(MATPRT, PrintsSixRowsOfSixFields) {
-  const char* z = "0.0000000";
-  struct PrintCase {
-    long double s;
-    const char *S11, *S12, *S13, *S31, *S33, *S44, *S66;
-  };
-  const PrintCase cases[] = {
-      {1.0L, "0.5238095", "0.0476190", "0.0476190", "0.0476190", "0.5238095", "0.4761905", "0.4761905"},
-      {5.0L, "0.6613053", "0.0405915", "0.1748409", "-0.0035599", "0.1107873", "0.4729441", "0.6207138"},
-  };
-  for (const PrintCase& c : cases) {
-    testing_support::ConsoleCapture console;
-    Matrix6 S;
-    EshelbyTensor(c.s, 0.3L, S);
-    MATPRT(S);
-    using testing_support::SRow;
-    const std::string expected = SRow({c.S11, c.S12, c.S13, z, z, z}) + SRow({c.S12, c.S11, c.S13, z, z, z}) +
-                                 SRow({c.S31, c.S31, c.S33, z, z, z}) + SRow({z, z, z, c.S44, z, z}) +
-                                 SRow({z, z, z, z, c.S44, z}) + SRow({z, z, z, z, z, c.S66}) + "\r\n";
-    EXPECT_EQ(console.Output(), expected);
-  }
-}
-
 }  // namespace

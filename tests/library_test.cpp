@@ -3,7 +3,9 @@
 #include "moritanaka/moritanaka.h"
 
 #include <gtest/gtest.h>
+#include <fenv.h>
 #include <signal.h>
+#include <unistd.h>
 
 #include <cmath>
 #include <cstdint>
@@ -42,9 +44,7 @@ TEST(Library, AlignedIsTheProgramsSweepBitForBit) {
   static VolumeFractions fractions;
   SweepFractions(p.fmax, p.nvf, fractions);
   static PropertyTables t;
-  long double vf;
-  CompositeConstants last;
-  SweepSteps(p, S, fractions, vf, last, t);
+  SweepSteps(p, S, fractions, t);
   const long double giga = 1e-9L;
   for (int i = 0; i < fractions.count; ++i) {
     const moritanaka::AlignedResult r = moritanaka::aligned(kMatrix, kFibre, 5, fractions.vf[i]);
@@ -113,6 +113,31 @@ TEST(Library, LeavesTheCallersFloatingPointStateAsItWas) {
   EXPECT_EQ(after.sse, before.sse);
   EXPECT_TRUE(SameBits(r.Eax, reference.Eax));
   EXPECT_TRUE(SameBits(r.stiffness[0][1], reference.stiffness[0][1]));
+}
+
+// The checks of the inputs run in the call's own state too: with the
+// caller's invalid-operation trap on, a NaN is refused with an exception,
+// not a SIGFPE; a subnormal in range sets none of the caller's flags.
+TEST(Library, ChecksInputsInItsOwnFloatingPointState) {
+  EXPECT_EXIT(
+      {
+        feenableexcept(FE_INVALID | FE_DIVBYZERO | FE_OVERFLOW);
+        __asm__ volatile("fnclex");
+        try {
+          moritanaka::aligned(kMatrix, kFibre, 5, NAN);
+        } catch (const std::invalid_argument&) {
+          _exit(3);
+        }
+        _exit(4);
+      },
+      ::testing::ExitedWithCode(3), "");
+  __asm__ volatile("fnclex");
+  const FloatingPointState before = State();
+  moritanaka::aligned(kMatrix, kFibre, 5, 1e-4940L);
+  moritanaka::number("1e-4940");
+  const FloatingPointState after = State();
+  EXPECT_EQ(after.status & 0x3F, before.status & 0x3F);
+  EXPECT_EQ(after.sse & 0x3F, before.sse & 0x3F);
 }
 
 TEST(Library, InstallsNoSignalHandler) {

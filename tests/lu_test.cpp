@@ -9,7 +9,6 @@
 #include <ostream>
 #include <string>
 
-#include "dialogue/dialogue.h"
 #include "model/stiffness.h"
 #include "runtime/console.h"
 #include "runtime/runerror.h"
@@ -185,7 +184,13 @@ TEST(Lu, IsotropicStiffnessFactorsAndCompliance) {
 // The dialogue's pause as the zero-row action, for one test.
 class ZeroRow : public ::testing::Test {
  protected:
-  void SetUp() override { SetZeroRowAction(PauseForSingularMatrix); }
+  // A stand-in for the dialogue's pause: a line out, a line in.
+  static void Pause() {
+    rt::WriteLine("Pause in LUDCMP - singular matrix");
+    rt::FlushConsole();
+    rt::DiscardLine();
+  }
+  void SetUp() override { SetZeroRowAction(Pause); }
   void TearDown() override { SetZeroRowAction(nullptr); }
 };
 

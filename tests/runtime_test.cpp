@@ -1,6 +1,7 @@
 // The run-time error stop: its line, and the floating-point faults that
 // lead to it.
 #include "runtime/runerror.h"
+#include "runtime/convert.h"
 #include "runtime/x87.h"
 
 #include <gtest/gtest.h>
@@ -8,6 +9,7 @@
 #include <ostream>
 
 #include <cmath>
+#include <cstdlib>
 #include <string>
 
 #include "tests/console_capture.h"
@@ -108,6 +110,19 @@ TEST(ConsoleInput, AnLfRightAfterACarriageReturnBelongsToItsLine) {
   rt::DiscardLine();
   rt::DiscardLine();  // an empty line ended by CR LF
   EXPECT_EQ(rt::PeekInput(), 'd');
+}
+
+TEST(PowerOfTen, ExactUpTo27AndCorrectlyRoundedBeyond) {
+  long double exact = 1.0L;
+  for (int k = 0; k <= 27; ++k) {
+    EXPECT_EQ(PowerOfTen(k), exact) << k;
+    exact *= 10.0L;  // exact while 5^k fits in 64 bits
+  }
+  // The C library's conversion of the decimal text is correctly rounded.
+  for (int k : {28, 29, 40, 100, 308, 309, 1000, 4000, 4931, 4932}) {
+    const std::string text = "1e" + std::to_string(k);
+    EXPECT_EQ(PowerOfTen(k), std::strtold(text.c_str(), nullptr)) << k;
+  }
 }
 
 }  // namespace

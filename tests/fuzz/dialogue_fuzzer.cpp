@@ -16,7 +16,7 @@ namespace {
 
 sigjmp_buf g_stopped;
 
-void ReturnToFuzzer(const rt::StopReport&) { siglongjmp(g_stopped, 1); }
+[[noreturn]] int ReturnToFuzzer(const rt::StopReport&) { siglongjmp(g_stopped, 1); }
 
 }  // namespace
 

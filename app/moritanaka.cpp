@@ -1,4 +1,4 @@
-#include "cli/launch.h"
+#include "app/launch.h"
 #include "dialogue/run.h"
 
 // With no arguments the program asks its questions; with arguments the
