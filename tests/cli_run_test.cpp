@@ -15,6 +15,9 @@
 #include <string>
 #include <vector>
 
+#include <sys/resource.h>
+#include <sys/stat.h>
+
 #include "moritanaka/version.h"
 #include "tests/process.h"
 
@@ -88,7 +91,7 @@ TEST_P(CommandLines, ExitErrorLineOutputAndFiles) {
   } else {
     EXPECT_EQ(FirstLine(r.error_output).substr(0, c.error.size()), c.error) << r.error_output;
   }
-  if (c.exit_code == 2) {
+  if (c.exit_code == 2 && c.error.find("beyond what the model computes") == std::string::npos) {
     // One line that says what is wrong, then the hint, and nothing else.
     EXPECT_EQ(r.error_output.substr(r.error_output.find('\n') + 1), "Try 'moritanaka --help' for more information.\n");
   }
@@ -191,10 +194,183 @@ INSTANTIATE_TEST_SUITE_P(
                  kUsage + "--mass-fraction: 1 is out of range", false, 0},
         LineCase{"mass_and_sweep", With(kSweep, {"--mass-fraction", "0.5", "--densities", "1.14,2.55"}), 2,
                  kUsage + "--fmax cannot be combined with --mass-fraction", false, 0},
+        LineCase{"orientation_overflows", With(kPhases, {"--vf", "0.2", "--orientation", "1e4932,1e4932,1"}), 2,
+                 kUsage + "--orientation: 1e4932,1e4932,1 is out of range", false, 0},
+        LineCase{"densities_overflow", With(kPhases, {"--mass-fraction", "0.5", "--densities", "1e-4950,1"}), 2,
+                 kUsage + "--densities: 1e-4950,1 is out of range", false, 0},
+        LineCase{"volume_fraction_of_a_mass_fraction",
+                 With(kPhases, {"--mass-fraction", "0.99999", "--densities", "1,1e-20"}), 2,
+                 kUsage + "--mass-fraction 0.99999 with --densities 1,1e-20 gives the volume fraction 1, which is out",
+                 false, 0},
+        LineCase{"control_characters_shown_escaped", With(kPhases, {"--vf", "0.2\nINJECTED LINE\x1b[2J"}), 2,
+                 kUsage + "--vf: '0.2\\nINJECTED LINE\\x1b[2J' is not a number", false, 0},
+        LineCase{"empty_prefix", With(kSweep, {"--prefix", ""}), 2, kUsage + "--prefix: an empty prefix", false, 0},
+        LineCase{"lone_point", With(kPhases, {"--vf", "."}), 2, kUsage + "--vf: '.' is not a number", false, 0},
+        LineCase{"point_and_exponent", With(kPhases, {"--vf", ".e1"}), 2, kUsage + "--vf: '.e1' is not a number", false,
+                 0},
+        LineCase{"misspelt_option", With(kSweep, {"--matirx", "70,0.3"}), 2,
+                 kUsage + "unknown option '--matirx'; did you mean --matrix?", false, 0},
+        LineCase{"separate_words", {"--matrix", "3", "0.35", "--reinforcement", "400,0.2", "--aspect", "5", "--vf", "0"},
+                 2, kUsage + "--matrix: write E,NU, the numbers with commas between them, not '3 0.35'", false, 0},
+        LineCase{"blank_after_a_comma",
+                 {"--matrix", "70,", "0.33", "--reinforcement", "400, 0.2", "--aspect", "5", "--vf", "0.2"}, 0, "", true, 0},
+        LineCase{"percentage", With(kPhases, {"--fmax", "30", "--steps", "2"}), 2,
+                 kUsage + "--fmax: 30 is out of range; expected a fraction above 0 and below 1 (a fraction: 30 % is 0.3)",
+                 false, 0},
+        LineCase{"beyond_the_accuracy",
+                 {"--matrix", "70,0.33", "--reinforcement", "0,0.2", "--aspect", "1e-20", "--vf", "0.1"}, 2,
+                 kUsage + "these inputs are beyond what the model computes to 1e-9: the arithmetic moves Eax at vf 0.1 by",
+                 false, 0},
         LineCase{"floating_point_overflow",
                  {"--matrix", "1.1e4923,0.3", "--reinforcement", "400,0.2", "--aspect", "5", "--vf", "0.2"}, 205,
                  kUsage + "the computation met an overflow", false, 0}),
     [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(CommandLine, PlotWriteFaultsAreSeen) {
+  ASSERT_EQ(symlink("/dev/full", (dir_ + "/full.png").c_str()), 0);
+  const RunResult full = Run(With(kSweep, {"--plot", "full.png"}));
+  EXPECT_EQ(full.exit_code, 101);
+  EXPECT_EQ(FirstLine(full.error_output), "moritanaka: cannot write 'full.png': No space left on device (error 101)");
+  RunOptions limited;
+  limited.limit = {RLIMIT_FSIZE, 20 * 1024};
+  const RunResult limit = Run(With(kSweep, {"--plot", "big.png"}), limited);
+  EXPECT_EQ(limit.exit_code, 101);
+  EXPECT_EQ(FirstLine(limit.error_output), "moritanaka: cannot write 'big.png': File too large (error 101)");
+  EXPECT_FALSE(FileExists(dir_ + "/big.png"));
+}
+
+// No file takes the number of a standard stream its parent closed: the
+// picture does not go into standard input, a message not into a file.
+TEST_F(CommandLine, ClosedStandardStreamsTakeNoFile) {
+  RunOptions input_closed;
+  input_closed.closed = {0};
+  ASSERT_EQ(Run(With(kSweep, {"--plot", "p.png"}), input_closed).exit_code, 0);
+  EXPECT_EQ(File("p.png").substr(1, 3), "PNG");
+  RunOptions error_closed;
+  error_closed.closed = {2};
+  error_closed.environment = {"PATH=/nonexistent"};
+  ASSERT_EQ(Run(With(kSweep, {"--prefix", "ex", "--plot", "p.png"}), error_closed).exit_code, 0);
+  for (const char* e : kExtensions) EXPECT_EQ(File(std::string("ex") + e).find("moritanaka"), std::string::npos) << e;
+}
+
+TEST_F(CommandLine, AFailedRunLeavesWhatWasThere) {
+  WriteFile(dir_ + "/ex.Eax", "old Eax\n");
+  WriteFile(dir_ + "/ex.Etr", "old Etr\n");
+  ASSERT_EQ(mkdir((dir_ + "/ex.nta").c_str(), 0755), 0);
+  const RunResult r = Run(With(kSweep, {"--prefix", "ex"}));
+  EXPECT_EQ(r.exit_code, 5);
+  EXPECT_EQ(FirstLine(r.error_output), "moritanaka: cannot create 'ex.nta': Is a directory (error 5)");
+  EXPECT_EQ(File("ex.Eax"), "old Eax\n");
+  EXPECT_EQ(File("ex.Etr"), "old Etr\n");
+  EXPECT_EQ(Names(), (std::vector<std::string>{"ex.Eax", "ex.Etr", "ex.nta"}));
+  // A gnuplot that fails leaves the old picture; the files are written.
+  fs::remove(dir_ + "/ex.nta");
+  const std::string bin = dir_ + "/bin";
+  fs::create_directory(bin);
+  WriteFile(bin + "/gnuplot", "#!/bin/sh\ncat > /dev/null\necho half a picture\nexit 3\n");
+  fs::permissions(bin + "/gnuplot", fs::perms::owner_all);
+  WriteFile(dir_ + "/p.png", "old picture");
+  RunOptions fake;
+  fake.environment = {"PATH=" + bin + ":/usr/bin:/bin"};
+  const RunResult plot = Run(With(kSweep, {"--prefix", "ex", "--plot", "p.png"}), fake);
+  EXPECT_EQ(plot.exit_code, 1);
+  EXPECT_EQ(File("p.png"), "old picture");
+  EXPECT_NE(File("ex.Eax"), "old Eax\n");
+}
+
+TEST_F(CommandLine, HelpAndVersionThatCannotBeWrittenFail) {
+  for (const char* option : {"--help", "--version"}) {
+    RunOptions full;
+    full.output_path = "/dev/full";
+    const RunResult r = Run({option}, full);
+    EXPECT_EQ(r.exit_code, 101) << option;
+    EXPECT_EQ(FirstLine(r.error_output), "moritanaka: cannot write standard output: No space left on device (error 101)");
+  }
+}
+
+TEST_F(CommandLine, AClosedPipeEndsTheRunQuietly) {
+  RunOptions closed;
+  closed.close_output = true;
+  const RunResult r = Run(With(kPhases, {"--fmax", "0.4", "--steps", "100", "--format", "json"}), closed);
+  EXPECT_EQ(r.exit_code, 141);
+  EXPECT_EQ(r.error_output, "");
+}
+
+TEST_F(CommandLine, NoFurtherFileForGnuplotIsErrorFour) {
+  RunOptions few;
+  few.limit = {RLIMIT_NOFILE, 5};
+  const RunResult r = Run(With(kSweep, {"--plot", "p.png"}), few);
+  EXPECT_EQ(r.exit_code, 4);
+  EXPECT_EQ(FirstLine(r.error_output), "moritanaka: cannot create 'a pipe to gnuplot': Too many open files (error 4)");
+}
+
+// However short the memory, the run ends with its line and 203 (or does not
+// start at all), never with an abort.
+TEST_F(CommandLine, OutOfMemoryIsOneLine) {
+  int lines = 0;
+  for (rlim_t kb = 5600; kb <= 8000; kb += 100) {
+    RunOptions limited;
+    limited.limit = {RLIMIT_AS, kb * 1024};
+    const RunResult r = Run(With(kSweep, {"--format", "json"}), limited);
+    EXPECT_TRUE(r.exit_code == 0 || r.exit_code == 203 || r.exit_code == 127) << kb << ": " << r.exit_code;
+    if (r.exit_code == 203) {
+      EXPECT_EQ(r.error_output, "moritanaka: out of memory (error 203)\n");
+      ++lines;
+    }
+  }
+  EXPECT_GT(lines, 0);
+}
+
+// --prefix alone computes what the files hold: a bound beyond the range
+// stops nothing.
+TEST_F(CommandLine, FilesAloneAreTheDialoguesWhereTheBoundsOverflow) {
+  const RunResult dialogue = Dialogue("1e2460\n0.3\n400\n0.2\n5\n0.4\n4\ndialogue\n");
+  ASSERT_EQ(dialogue.exit_code, 0);
+  const RunResult line =
+      Run({"--matrix", "1e2460,0.3", "--reinforcement", "400,0.2", "--aspect", "5", "--fmax", "0.4", "--steps", "4",
+           "--prefix", "line"});
+  ASSERT_EQ(line.exit_code, 0) << line.error_output;
+  for (const char* e : kExtensions) EXPECT_EQ(File(std::string("line") + e), File(std::string("dialogue") + e)) << e;
+}
+
+std::vector<std::string> MaterialNames(const std::string& cards) {
+  std::vector<std::string> names;
+  std::istringstream in(cards);
+  for (std::string line; std::getline(in, line);) {
+    if (line.rfind("*MATERIAL, NAME=", 0) == 0) names.push_back(line.substr(16));
+  }
+  return names;
+}
+
+TEST_F(CommandLine, CardNamesAreUniqueAndDifferWithTheMaterial) {
+  const std::vector<std::string> tiny =
+      MaterialNames(Run(With(kPhases, {"--fmax", "1e-4000", "--steps", "100", "--format", "abaqus"})).output);
+  ASSERT_EQ(tiny.size(), 101u);
+  EXPECT_EQ(std::set<std::string>(tiny.begin(), tiny.end()).size(), 101u);
+  const std::vector<std::string> one =
+      MaterialNames(Run(With(kPhases, {"--vf", "0.2", "--orientation", "0.6,0.3,0.1", "--format", "abaqus"})).output);
+  const std::vector<std::string> other =
+      MaterialNames(Run(With(kPhases, {"--vf", "0.2", "--orientation", "0.5,0.4,0.1", "--format", "abaqus"})).output);
+  ASSERT_EQ(one.size(), 1u);
+  ASSERT_EQ(other.size(), 1u);
+  EXPECT_NE(one[0], other[0]);
+  EXPECT_EQ(MaterialNames(Run(With(kPhases, {"--vf", "0.2", "--format", "abaqus", "--name", "PA66_GF30"})).output),
+            (std::vector<std::string>{"PA66_GF30"}));
+  EXPECT_EQ(MaterialNames(Run(With(kSweep, {"--format", "abaqus", "--name", "PA66_GF30"})).output),
+            (std::vector<std::string>{"PA66_GF30_0", "PA66_GF30_1", "PA66_GF30_2", "PA66_GF30_3", "PA66_GF30_4"}));
+  EXPECT_EQ(Run(With(kSweep, {"--format", "abaqus", "--name", "1st"})).exit_code, 2);
+}
+
+TEST_F(CommandLine, OneVolumeFractionPlotsWithoutWarnings) {
+  const RunResult r = Run(With(kPhases, {"--vf", "0", "--plot", "one.svg"}));
+  ASSERT_EQ(r.exit_code, 0);
+  EXPECT_EQ(r.error_output, "");
+  const std::string svg = File("one.svg");
+  EXPECT_NE(svg.find("\xce\xbd"), std::string::npos);  // the Greek nu
+  EXPECT_EQ(svg.find("Symbol"), std::string::npos);
+  EXPECT_NE(svg.find("fill=\"#ffffff\""), std::string::npos);  // an opaque background
+  EXPECT_NE(svg.find("Voigt bound of E"), std::string::npos);
+}
 
 TEST_F(CommandLine, FullDiskIsAWriteFault) {
   ASSERT_EQ(symlink("/dev/full", (dir_ + "/ex.nta").c_str()), 0);

@@ -36,6 +36,7 @@ void SetNonBlocking(int fd) { fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) | O_NONBLOCK
     if (fd < 0 || dup2(fd, STDOUT_FILENO) < 0) _exit(254);
   }
   close_range(3, ~0u, 0);  // only the standard streams, whatever the test runner holds open
+  for (int fd : options.closed) close(fd);
   if (options.nonblocking_input) SetNonBlocking(STDIN_FILENO);
   if (options.nonblocking_output) SetNonBlocking(STDOUT_FILENO);
   if (!options.directory.empty() && chdir(options.directory.c_str()) != 0) _exit(250);

@@ -33,6 +33,7 @@ struct RunOptions {
   std::string input_path;              // standard input from this file instead of the input text
   std::string output_path;             // standard output to this file; output is then not collected
   bool close_output = false;           // standard output a pipe that nobody reads
+  std::vector<int> closed;             // standard descriptors closed in the child, as a shell's <&- or 2>&-
   bool as_nobody = false;              // when run by root, run the program as user nobody
   bool keep_input_open = false;        // the input pipe stays open until the program ends
   bool nonblocking_input = false;      // O_NONBLOCK on the program's standard input
