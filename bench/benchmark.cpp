@@ -23,24 +23,23 @@
 #include "model/stiffness.h"
 #include "model/sweep.h"
 #include "output/format.h"
+#include "cli/formats.h"
+#include "cli/options.h"
+#include "cli/results.h"
 #include "runtime/console.h"
+#include "step_counts.h"
 
 extern char** environ;
 
 namespace {
 
-// What one ElasticConstants step makes in the block form, counted in the
-// compiled step by bench/count_x87.py (GCC 12, -O2). The algorithm has 216
-// multiplications, 192 additions and 30 divisions; the compiler folds the
-// products by +1 and -1 (exact) and leaves out two reciprocals and the
-// response components that nothing reads.
-constexpr double kMul = 134;
-constexpr double kAdd = 158;
-constexpr double kDiv = 23;
-// The x87 unit takes no extended operand from memory: each is an 80-bit
-// load, each stored result an 80-bit store.
-constexpr double kLoads = 239;
-constexpr double kStores = 101;
+// What one ElasticConstants step makes in the block form, counted in this
+// build's compiled step by bench/count_x87.py: kMul, kAdd, kDiv, and the
+// 80-bit loads and stores kLoads and kStores (the x87 unit takes no
+// extended operand from memory). The algorithm has 216 multiplications,
+// 192 additions and 30 divisions; the compiler folds the products by +1
+// and -1 (exact), and leaves out the shear chain that repeats another and
+// the products with 0 that cannot fault.
 
 struct Example {
   Matrix6 Cm, Cf, S;
@@ -285,6 +284,26 @@ void BM_Sweep101Steps(benchmark::State& state) {
   });
 }
 BENCHMARK(BM_Sweep101Steps);
+
+// The JSON of a sweep of 101 volume fractions, written as the command line
+// writes it (to /dev/null), from results computed once.
+void BM_Json101Fractions(benchmark::State& state) {
+  const char* const argv[] = {"moritanaka", "--matrix", "70,0.33", "--reinforcement", "400,0.2", "--aspect", "5",
+                              "--fmax",     "0.4",      "--steps",  "100",             "--format", "json"};
+  static Options options;
+  static CommandLineResults results;
+  if (ParseOptions(static_cast<int>(std::size(argv)), argv, options) != ParseOutcome::kRun) {
+    state.SkipWithError("the options are not accepted");
+    return;
+  }
+  ComputeResults(options, results);
+  const int null = open("/dev/null", O_WRONLY);
+  rt::UseConsoleFiles(STDIN_FILENO, null);
+  for (auto _ : state) WriteFormat(options, results);
+  rt::UseConsoleFiles(STDIN_FILENO, STDOUT_FILENO);
+  close(null);
+}
+BENCHMARK(BM_Json101Fractions)->Unit(benchmark::kMicrosecond);
 
 // Starts a program with the given input, from a temporary directory. The
 // program is spawned rather than forked from this large process, so that

@@ -6,7 +6,9 @@ the set-up cancels out) and prints, per step, the 80-bit loads (fldt) and
 stores (fstpt), the multiplications, additions and subtractions, and the
 divisions that the compiled step executes.
 
-    python3 bench/count_x87.py build/bench/step_driver
+    python3 bench/count_x87.py build/bench/step_driver [--header FILE]
+
+With --header it writes the counts as the benchmark's constants instead.
 """
 import collections
 import re
@@ -59,12 +61,23 @@ def classify(driver):
     return kinds
 
 
+NAMES = {"multiplications": "kMul", "additions": "kAdd", "divisions": "kDiv", "loads": "kLoads", "stores": "kStores"}
+
+
 def main():
     driver = sys.argv[1]
     kinds = classify(driver)
     one, two = counts(driver, 1000, kinds), counts(driver, 2000, kinds)
+    per_step = {kind: (two[kind] - one[kind]) / 1000 for kind in NAMES}
+    if len(sys.argv) > 3 and sys.argv[2] == "--header":
+        with open(sys.argv[3], "w") as header:
+            header.write("// What one volume-fraction step makes as compiled, counted by bench/count_x87.py.\n"
+                         "#pragma once\n")
+            for kind, name in NAMES.items():
+                header.write(f"constexpr double {name} = {per_step[kind]};  // {kind}\n")
+        return
     for kind in ("loads", "stores", "multiplications", "additions", "divisions"):
-        print(f"{kind:16s} {(two[kind] - one[kind]) / 1000:8.1f} a step")
+        print(f"{kind:16s} {per_step[kind]:8.1f} a step")
 
 
 if __name__ == "__main__":

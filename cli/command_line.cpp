@@ -26,7 +26,7 @@ int ReportOnStandardError(const rt::StopReport& report) {
   if (report.number == rt::kWriteFault && report.subject == nullptr && report.system_error == EPIPE) {
     return kClosedPipe;
   }
-  const std::string number = std::to_string(report.number);
+  const std::string number = Shortest(report.number);
   const std::string subject = report.subject != nullptr ? report.subject : "standard output";
   const std::string reason = report.system_error != 0 ? std::strerror(report.system_error) : "";
   if (const char* fault = rt::FaultName(report.number)) {
@@ -51,7 +51,7 @@ std::string InputsText(const Options& o) {
 // many.
 std::string InaccuracyMessage(const Options& o, const AccuracyMeter::Worst& w, const VolumeFractions& fractions) {
   std::string what = w.name;
-  if (w.row != 0) what += "[" + std::to_string(w.row) + "][" + std::to_string(w.column) + "]";
+  if (w.row != 0) what += "[" + Shortest(w.row) + "][" + Shortest(w.column) + "]";
   if (w.where >= 0) what += " at vf " + Shortest(fractions.vf[w.where]);
   return "these inputs are beyond what the model computes to 1e-9: the arithmetic moves " + what + " by " +
          Shortest(w.relative_error, Form::kDouble, 2) + " of its value (" + InputsText(o) + ")";
@@ -98,7 +98,7 @@ int RunCommandLine(int argc, const char* const* argv) {
         ErrorLine("the plot needs gnuplot, which is not installed; the other results are written");
         break;
       case PlotOutcome::kGnuplotFailed:
-        ErrorLine("gnuplot could not draw '" + Shown(options.plot) + "' (its exit status " + std::to_string(status) +
+        ErrorLine("gnuplot could not draw '" + Shown(options.plot) + "' (its exit status " + Shortest(status) +
                   "); a picture of that name is left as it was");
         code = 1;
         break;

@@ -91,7 +91,7 @@ class JsonWriter {
   }
   void Integer(long n) {
     Next();
-    out_ += std::to_string(n);
+    out_ += Shortest(n);
   }
   void String(std::string_view s) {
     Next();
@@ -309,9 +309,9 @@ void WriteAbaqus(const Options& o, const CommandLineResults& r) {
     // one would repeat within the run.
     char hash[16];
     std::snprintf(hash, sizeof hash, "%08X", Hash(phases + orientation + NameOfClosure(o.closure) + values));
-    std::string name = !o.name.empty() ? o.name + (r.fractions.count > 1 ? "_" + std::to_string(i) : "")
+    std::string name = !o.name.empty() ? o.name + (r.fractions.count > 1 ? "_" + Shortest(i) : "")
                                        : "MT_VF_" + NameText(r.fractions.vf[i]) + "_" + hash;
-    if (std::find(used.begin(), used.end(), name) != used.end()) name += "_" + std::to_string(i);
+    if (std::find(used.begin(), used.end(), name) != used.end()) name += "_" + Shortest(i);
     used.push_back(name);
     text += "*MATERIAL, NAME=" + name + "\n";
     text += "** volume fraction " + Shortest(r.fractions.vf[i]) + "\n";

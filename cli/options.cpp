@@ -10,6 +10,7 @@
 
 #include "model/ranges.h"
 #include "model/sweep.h"
+#include "output/results.h"
 #include "moritanaka/version.h"
 #include "output/shortest.h"
 #include "runtime/console.h"
@@ -51,60 +52,59 @@ void ErrorLine(std::string_view message) {
 namespace {
 
 // Every option: its name, the form of its value, what it means and what
-// it accepts; the help, the messages and the manual page say the same.
+// it accepts; the help and the messages say the same, and the ranges come
+// from the model's own texts.
 struct OptionSpec {
   const char* name;
   const char* form;
   const char* meaning;
-  const char* accepts;
+  std::string accepts;
 };
 
-#define MT_PHASE_ACCEPTS(modulus) "E,NU with E " modulus " and NU above -1 and below 0.5"
-constexpr OptionSpec kMatrix{"--matrix", "E,NU", "the matrix: Young's modulus in GPa and Poisson ratio",
-                             MT_PHASE_ACCEPTS("above 0 (GPa)")};
-constexpr OptionSpec kReinforcement{"--reinforcement", "E,NU",
-                                    "the reinforcement: Young's modulus in GPa (0 for pores) and Poisson ratio",
-                                    MT_PHASE_ACCEPTS("0 or above (GPa)")};
-#undef MT_PHASE_ACCEPTS
-constexpr OptionSpec kAspect{"--aspect", "S",
-                             "aspect ratio of the spheroids, axis 3 their axis: above 1 fibres, 1 spheres, below 1 "
-                             "platelets",
-                             "any positive number from 1e-2400 to 1e1600 but those within 1e-5 of 1 (1 itself, the "
-                             "sphere, is one)"};
-constexpr OptionSpec kFmax{"--fmax", "F", "largest volume fraction of the sweep 0, F/N, ..., F",
-                           "a fraction above 0 and below 1"};
-constexpr OptionSpec kSteps{"--steps", "N", "number of steps N of the sweep", "a whole number from 0 to 100"};
-constexpr OptionSpec kVf{"--vf", "F", "one volume fraction instead of a sweep", "a fraction from 0 to below 1"};
-constexpr OptionSpec kMassFraction{"--mass-fraction", "W",
-                                   "one reinforcement mass fraction instead of a volume fraction, with --densities",
-                                   "a fraction from 0 to below 1"};
-constexpr OptionSpec kDensities{"--densities", "RHO_M,RHO_F",
-                                "densities of the matrix and of the reinforcement, in any one unit",
-                                "RHO_M,RHO_F, both above 0"};
-constexpr OptionSpec kOrientation{"--orientation", "A11,A22,A33[,A23,A13,A12]",
-                                  "the fibres' orientation tensor A: average the aligned stiffness over it; results "
-                                  "in the axes of A",
-                                  "three or six numbers of a symmetric, positive semi-definite A of trace 1 (within "
-                                  "1e-6)"};
-constexpr OptionSpec kClosure{"--closure", "CLOSURE",
-                              "the closure that gives the fourth-order orientation tensor from A",
-                              "orthotropic (the default, the orthotropic fitted closure), hybrid, quadratic or linear"};
-constexpr OptionSpec kPrefix{"--prefix", "P",
-                             "write the seven result files P.Eax, P.Etr, ..., P.Gat, as the questions do",
-                             "a file-name prefix of 1 to 255 characters"};
-constexpr OptionSpec kFormat{"--format", "FORMAT",
-                             "write the results to standard output; table unless --prefix is given",
-                             "table, csv, json or abaqus (material cards for the finite-element solver)"};
-constexpr OptionSpec kBounds{"--bounds", "", "show the Voigt and Reuss bounds in the table too (CSV and JSON "
-                             "always have them)", ""};
-constexpr OptionSpec kUnits{"--units", "UNITS", "unit of the moduli on standard output and in the plot",
-                            "GPa (the default), MPa or Pa"};
-constexpr OptionSpec kPlot{"--plot", "FILE", "draw the results against the volume fraction with gnuplot",
-                           "a file name ending in .png or .svg"};
-constexpr OptionSpec kName{"--name", "NAME", "the name of the materials of the cards",
-                           "a letter, then letters, digits and underscores, at most 60 characters"};
+std::string PhaseAccepts(const char* modulus) {
+  return std::string("E,NU with E ") + modulus + " and NU " + kPoissonRatioRange;
+}
 
-constexpr const OptionSpec* kSpecs[] = {&kMatrix, &kReinforcement, &kAspect, &kFmax,   &kSteps,  &kVf,
+static_assert(kMaxPrefix == 255, "the prefix's range says 255");
+
+const OptionSpec kMatrix{"--matrix", "E,NU", "the matrix: Young's modulus in GPa and Poisson ratio",
+                         PhaseAccepts(kMatrixModulusRange)};
+const OptionSpec kReinforcement{"--reinforcement", "E,NU",
+                                "the reinforcement: Young's modulus in GPa (0 for pores) and Poisson ratio",
+                                PhaseAccepts(kReinforcementModulusRange)};
+const OptionSpec kAspect{"--aspect", "S",
+                         "aspect ratio of the spheroids, axis 3 their axis: above 1 fibres, 1 spheres, below 1 "
+                         "platelets",
+                         kAspectRatioRange};
+const OptionSpec kFmax{"--fmax", "F", "largest volume fraction of the sweep 0, F/N, ..., F",
+                       kLargestVolumeFractionRange};
+const OptionSpec kSteps{"--steps", "N", "number of steps N of the sweep", kStepsRange};
+const OptionSpec kVf{"--vf", "F", "one volume fraction instead of a sweep", kVolumeFractionRange};
+const OptionSpec kMassFraction{"--mass-fraction", "W",
+                               "one reinforcement mass fraction instead of a volume fraction, with --densities",
+                               kVolumeFractionRange};
+const OptionSpec kDensities{"--densities", "RHO_M,RHO_F", "densities of the matrix and of the reinforcement, in any one unit",
+                            "RHO_M,RHO_F, both above 0"};
+const OptionSpec kOrientation{"--orientation", "A11,A22,A33[,A23,A13,A12]",
+                              "the fibres' orientation tensor A: average the aligned stiffness over it; results in the "
+                              "axes of A",
+                              std::string("three or six numbers of ") + kOrientationRange};
+const OptionSpec kClosure{"--closure", "CLOSURE", "the closure that gives the fourth-order orientation tensor from A",
+                          "orthotropic (the default, the orthotropic fitted closure), hybrid, quadratic or linear"};
+const OptionSpec kPrefix{"--prefix", "P", "write the seven result files P.Eax, P.Etr, ..., P.Gat, as the questions do",
+                         "a file-name prefix of 1 to 255 characters"};
+const OptionSpec kFormat{"--format", "FORMAT", "write the results to standard output; table unless --prefix is given",
+                         "table, csv, json or abaqus (material cards for the finite-element solver)"};
+const OptionSpec kBounds{"--bounds", "", "show the Voigt and Reuss bounds in the table too (CSV and JSON always have them)",
+                         ""};
+const OptionSpec kUnits{"--units", "UNITS", "unit of the moduli on standard output and in the plot",
+                        "GPa (the default), MPa or Pa"};
+const OptionSpec kPlot{"--plot", "FILE", "draw the results against the volume fraction with gnuplot",
+                       "a file name ending in .png or .svg"};
+const OptionSpec kName{"--name", "NAME", "the name of the materials of the cards",
+                       "a letter, then letters, digits and underscores, at most 60 characters"};
+
+const OptionSpec* const kSpecs[] = {&kMatrix, &kReinforcement, &kAspect, &kFmax,   &kSteps,  &kVf,
                                         &kMassFraction, &kDensities, &kOrientation, &kClosure, &kPrefix, &kFormat,
                                         &kBounds, &kUnits, &kPlot, &kName};
 
@@ -283,7 +283,8 @@ class Reader {
 
   // A fraction typed as a percentage is the usual slip.
   std::string PercentageHint(Extended value) {
-    return value >= 1.0L && value <= 100.0L ? " (a fraction: 30 % is 0.3)" : "";
+    return value >= 1.0L && value <= 100.0L ? " (a fraction: " + Shortest(value) + " % is " + Shortest(value / 100) + ")"
+                                            : "";
   }
 
   bool Phase(const OptionSpec& spec, const Value& value, bool pores, PhaseInput& phase) {
@@ -378,7 +379,7 @@ class Reader {
       return Refuse("--prefix: an empty prefix would name hidden files .Eax, .Etr, ...; expected " +
                     std::string(kPrefix.accepts));
     }
-    return o_.prefix.size() <= 255 || Refuse("--prefix is too long (" + std::to_string(o_.prefix.size()) +
+    return o_.prefix.size() <= kMaxPrefix || Refuse("--prefix is too long (" + Shortest(o_.prefix.size()) +
                                              " characters); expected " + kPrefix.accepts);
   }
 

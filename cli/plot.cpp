@@ -82,7 +82,7 @@ std::string PlotCommand(const Line (&lines)[n], const std::vector<Column>& colum
   for (std::size_t k = 0; k < n; ++k) {
     std::size_t index = 0;
     while (columns[index].name != lines[k].column) ++index;
-    command += std::string(k == 0 ? "" : ", \\\n     ") + "$data using 1:" + std::to_string(index + 2) + " title '" +
+    command += std::string(k == 0 ? "" : ", \\\n     ") + "$data using 1:" + Shortest(index + 2) + " title '" +
                lines[k].title + "' " + lines[k].style;
   }
   return command + "\n";

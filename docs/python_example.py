@@ -1,8 +1,12 @@
 """Sweeps the volume fraction of the worked example and plots the axial and
-transverse Young's moduli; writes docs/python-example.png.
+transverse Young's moduli beside the planar random mat's; writes the
+picture named (docs/python-example.png, the README's figure, by default).
+Each step is a cell of a notebook as it stands.
 
-    PYTHONPATH=build/python python3 docs/python_example.py
+    PYTHONPATH=build/python python3 docs/python_example.py [PICTURE]
 """
+import sys
+
 import matplotlib
 
 matplotlib.use("Agg")
@@ -25,4 +29,4 @@ plt.title("70 GPa matrix, 400 GPa spheroids of aspect ratio 5")
 plt.legend()
 plt.grid(alpha=0.3)
 plt.tight_layout()
-plt.savefig("docs/python-example.png", dpi=100)
+plt.savefig(sys.argv[1] if len(sys.argv) > 1 else "docs/python-example.png", dpi=100)

@@ -59,7 +59,7 @@ void RequireAccuracy(const AccuracyMeter& meter, const char* function, const std
   if (meter.Holds()) return;
   const AccuracyMeter::Worst& w = meter.WorstValue();
   std::string what = w.name;
-  if (w.row != 0) what += "[" + std::to_string(w.row - 1) + "][" + std::to_string(w.column - 1) + "]";
+  if (w.row != 0) what += "[" + Shortest(w.row - 1) + "][" + Shortest(w.column - 1) + "]";
   if (w.where >= 0) what += " at vf = " + Text(vf[static_cast<std::size_t>(w.where)]);
   throw std::invalid_argument(Prefix(function) + "these inputs are beyond what the model computes to 1e-9: " +
                               "the arithmetic moves " + what + " by " + Shortest(w.relative_error, Form::kDouble, 2) +

@@ -2,6 +2,10 @@
 
 #include <cmath>
 
+#include "model/sweep.h"
+
+static_assert(kMaxSteps == 100, "kStepsRange says the steps' range");
+
 bool MatrixModulusInRange(Extended E) { return E > 0.0L && std::isfinite(E); }
 
 bool ReinforcementModulusInRange(Extended E) { return E >= 0.0L && std::isfinite(E); }

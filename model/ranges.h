@@ -22,14 +22,18 @@ inline constexpr const char* kPoissonRatioRange = "above -1 and below 0.5";
 // stops well inside; within 1e-5 of 1 they subtract nearly equal numbers
 // and would lose digits of the seven decimals the program shows.
 bool AspectRatioInRange(Extended s);
-inline constexpr const char* kAspectRatioRange = "from 1e-2400 to 1e1600, and 1 or at least 1e-5 away from it";
+inline constexpr const char* kAspectRatioRange =
+    "any positive number from 1e-2400 to 1e1600 except within 1e-5 of 1 (1 itself is the sphere)";
 
 // One volume fraction, from 0 to below 1; the largest of a sweep, above 0
 // and below 1.
 bool VolumeFractionInRange(Extended vf);
 bool LargestVolumeFractionInRange(Extended fmax);
-inline constexpr const char* kVolumeFractionRange = "from 0 to below 1";
-inline constexpr const char* kLargestVolumeFractionRange = "above 0 and below 1";
+inline constexpr const char* kVolumeFractionRange = "a fraction from 0 to below 1";
+inline constexpr const char* kLargestVolumeFractionRange = "a fraction above 0 and below 1";
+
+// The number of steps of a sweep, 0 to kMaxSteps.
+inline constexpr const char* kStepsRange = "a whole number from 0 to 100";
 
 // An orientation tensor of components A11, A22, A33, A23, A13, A12: of
 // trace 1 within 1e-6, with no eigenvalue below -1e-9. It is taken divided
@@ -43,4 +47,5 @@ struct OrientationCheck {
   PrincipalAxes axes;  // of A
 };
 OrientationCheck CheckOrientation(const Extended (&components)[6]);
-inline constexpr const char* kOrientationRange = "a symmetric positive semi-definite A of trace 1 (within 1e-6)";
+inline constexpr const char* kOrientationRange =
+    "a symmetric, positive semi-definite A of trace 1 (within 1e-6)";

@@ -106,7 +106,7 @@ py::tuple Oriented(const py::handle& matrix, const py::handle& reinforcement, co
   std::array<long double, 6> A{};
   if (components.size() != 3 && components.size() != 6) {
     throw py::value_error("a must hold 3 values (a diagonal A11, A22, A33) or 6 (A11, A22, A33, A23, A13, A12), not " +
-                          std::to_string(components.size()));
+                          py::str(py::int_(components.size())).cast<std::string>());
   }
   std::copy(components.begin(), components.end(), A.begin());
   std::vector<moritanaka::OrientedResult> results;

@@ -133,11 +133,13 @@ TEST_F(Dialogue, LongLinesAndLoneCarriageReturnsAreHandledAsLines) {
   EXPECT_EQ(r.output.substr(0, kBanner.size() + kPrompts.size()), kBanner + kPrompts);
 }
 
-TEST_F(Dialogue, AHundredMegabyteLineIsNotHeld) {
+TEST_F(Dialogue, ALongLineIsNotHeld) {
   // The input comes from a file: a child forked from a test that holds the
   // text would count the test's pages in its own largest resident size.
+  // Ten megabytes, far beyond the 64 KiB of input held, and beyond the
+  // 4 MiB the largest resident size may grow by.
   const std::string input = dir_ + "/../moritanaka-long-line-" + std::to_string(getpid());
-  WriteFile(input, "70 " + std::string(100'000'000, 'x') + "\n0.33\n400\n0.2\n5\n0.4\n4\nex\n");
+  WriteFile(input, "70 " + std::string(10'000'000, 'x') + "\n0.33\n400\n0.2\n5\n0.4\n4\nex\n");
   RunOptions from_file;
   from_file.input_path = input;
   const RunResult long_line = Run("", from_file);

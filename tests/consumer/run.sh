@@ -17,7 +17,10 @@ echo "$output"
 grep -q "^vf 0.20 Eax 116.259196 GPa$" <<< "$output"
 grep -q "^planar random E1 " <<< "$output"
 
-# The installed program runs its command line from the prefix too.
+# The installed program runs its command line from the prefix too, with
+# its manual page and completion beside it.
+test -f "$work/prefix/share/man/man1/moritanaka.1"
+test -f "$work/prefix/share/bash-completion/completions/moritanaka"
 "$work/prefix/bin/moritanaka" --matrix 70,0.33 --reinforcement 400,0.2 --aspect 5 --vf 0.2 --format csv \
   | grep -q "^0.2,116.2591962711424,"
 

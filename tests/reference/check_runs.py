@@ -1,5 +1,10 @@
 """Runs the built program on random answers and compares its S display and
-all seven result files, byte for byte, with the independent model."""
+all seven result files, byte for byte, with the independent model.
+
+    check_runs.py PROGRAM CASES [SHARD SHARDS]
+
+With SHARD and SHARDS, only the runs whose number modulo SHARDS is SHARD:
+so that several processes share the runs."""
 
 import os
 import random
@@ -21,8 +26,10 @@ def random_answers(rng):
 
 def main():
     program, cases = sys.argv[1], int(sys.argv[2])
+    shard, shards = (int(sys.argv[3]), int(sys.argv[4])) if len(sys.argv) > 4 else (0, 1)
     rng = random.Random(20261222)
     all_cases = [['70', '0.33', '400', '0.2', '5', '0.4', '4']] + [random_answers(rng) for _ in range(cases)]
+    all_cases = all_cases[shard::shards]
     failures = 0
     for answers in all_cases:
         with tempfile.TemporaryDirectory() as directory:

@@ -1,0 +1,15 @@
+# Bash completion for moritanaka: its options and their named choices.
+_moritanaka() {
+  local current=${COMP_WORDS[COMP_CWORD]} previous=${COMP_WORDS[COMP_CWORD-1]}
+  case $previous in
+    --format) COMPREPLY=($(compgen -W "table csv json abaqus" -- "$current")); return ;;
+    --units) COMPREPLY=($(compgen -W "GPa MPa Pa" -- "$current")); return ;;
+    --closure) COMPREPLY=($(compgen -W "orthotropic hybrid quadratic linear" -- "$current")); return ;;
+    --plot) COMPREPLY=($(compgen -f -X '!*.@(png|svg|PNG|SVG)' -- "$current") $(compgen -d -- "$current")); return ;;
+    --prefix) COMPREPLY=($(compgen -f -- "$current")); return ;;
+  esac
+  COMPREPLY=($(compgen -W "--matrix --reinforcement --aspect --fmax --steps --vf --mass-fraction --densities
+                           --orientation --closure --prefix --format --bounds --units --plot --name --help
+                           --version" -- "$current"))
+}
+complete -o filenames -F _moritanaka moritanaka

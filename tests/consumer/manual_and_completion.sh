@@ -1,0 +1,26 @@
+#!/usr/bin/env bash
+# The manual page and the bash completion know every option that --help
+# lists; the page renders without a warning, and the completion completes.
+#   manual_and_completion.sh PROGRAM SOURCE_DIR
+set -euo pipefail
+program=$1
+source=$2
+manual=$source/docs/moritanaka.1
+completion=$source/app/moritanaka.bash
+
+options=$("$program" --help | grep -o -- '--[a-z][a-z-]*' | sort -u)
+for option in $options; do
+  grep -q -- "${option//-/\\\\-}" "$manual" || { echo "the manual page lacks $option"; exit 1; }
+  grep -q -- "$option" "$completion" || { echo "the completion lacks $option"; exit 1; }
+done
+if command -v groff > /dev/null; then
+  warnings=$(groff -man -ww -z "$manual" 2>&1)
+  [ -z "$warnings" ] || { echo "$warnings"; exit 1; }
+fi
+# shellcheck source=/dev/null
+source "$completion"
+COMP_WORDS=(moritanaka --ma); COMP_CWORD=1; _moritanaka
+[ "${COMPREPLY[*]}" = "--matrix --mass-fraction" ] || { echo "completed --ma as: ${COMPREPLY[*]}"; exit 1; }
+COMP_WORDS=(moritanaka --closure h); COMP_CWORD=2; _moritanaka
+[ "${COMPREPLY[*]}" = "hybrid" ] || { echo "completed --closure h as: ${COMPREPLY[*]}"; exit 1; }
+echo "manual page and completion hold $(wc -w <<< "$options") options"
