@@ -307,6 +307,9 @@ TEST_F(CommandLine, NoFurtherFileForGnuplotIsErrorFour) {
 // However short the memory, the run ends with its line and 203 (or does not
 // start at all), never with an abort.
 TEST_F(CommandLine, OutOfMemoryIsOneLine) {
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "AddressSanitizer reserves terabytes of address space: it cannot start under the limit";
+#endif
   int lines = 0;
   for (rlim_t kb = 5600; kb <= 8000; kb += 100) {
     RunOptions limited;
