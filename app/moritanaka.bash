@@ -8,7 +8,7 @@ _moritanaka() {
     --plot) COMPREPLY=($(compgen -f -X '!*.@(png|svg|PNG|SVG)' -- "$current") $(compgen -d -- "$current")); return ;;
     --prefix) COMPREPLY=($(compgen -f -- "$current")); return ;;
   esac
-  COMPREPLY=($(compgen -W "--matrix --reinforcement --aspect --fmax --steps --vf --mass-fraction --densities
+  COMPREPLY=($(compgen -W "--matrix --reinforcement --matrix-cte --reinforcement-cte --aspect --fmax --steps --vf --mass-fraction --densities
                            --orientation --closure --prefix --format --bounds --units --plot --name --help
                            --version" -- "$current"))
 }

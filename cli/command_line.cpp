@@ -41,12 +41,6 @@ int ReportOnStandardError(const rt::StopReport& report) {
   return report.number;
 }
 
-std::string InputsText(const Options& o) {
-  return "matrix E = " + Shortest(o.matrix.E) + " GPa, nu = " + Shortest(o.matrix.nu) + "; reinforcement E = " +
-         Shortest(o.reinforcement.E) + " GPa, nu = " + Shortest(o.reinforcement.nu) + "; aspect ratio " +
-         Shortest(o.aspect);
-}
-
 // Why the results are refused: the value that loses most digits, and how
 // many.
 std::string InaccuracyMessage(const Options& o, const AccuracyMeter::Worst& w, const VolumeFractions& fractions) {
@@ -66,7 +60,7 @@ ResultFiles files;
 int RunCommandLine(int argc, const char* const* argv) {
   rt::InstallRunTime();
   rt::SetStopReporter(ReportOnStandardError);
-  Options options;
+  Options options{};
   switch (ParseOptions(argc, argv, options)) {
     case ParseOutcome::kDone:
       return 0;

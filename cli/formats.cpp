@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
+#include <initializer_list>
 #include <string>
 #include <vector>
 
@@ -15,23 +16,27 @@ namespace {
 void Put(std::string_view text) { rt::Write(rt::Console(), text); }
 
 std::string Header(const Options& o, const Column& c) {
-  return c.modulus ? c.name + "(" + UnitName(o.units) + ")" : c.name;
+  if (c.modulus) return c.name + "(" + UnitName(o.units) + ")";
+  return *c.unit != '\0' ? c.name + "(" + c.unit + ")" : c.name;
 }
 
-// An aligned table of six significant digits that fits 100 columns: the
-// seven constants (with --bounds their bounds too), or the nine
-// independent constants of the averaged stiffness.
+// An aligned table of six significant digits: the seven constants, which
+// fit 100 columns, or the nine independent constants of the averaged
+// stiffness; then the expansion, and with --bounds the bounds. The density
+// is left to the CSV and the JSON.
 void WriteTable(const Options& o, const CommandLineResults& r) {
-  std::vector<Column> columns = Columns(o, r);
+  std::vector<Column> columns;
+  const std::vector<std::string> nine = {"E1", "E2", "E3", "nu12", "nu13", "nu23", "G12", "G13", "G23"};
+  for (const Column& c : Columns(o, r)) {
+    const bool dependent = o.oriented && c.unit[0] == '\0' && std::find(nine.begin(), nine.end(), c.name) == nine.end();
+    const bool bound = c.name.find('_') != std::string::npos && c.name.rfind("alpha", 0) != 0;
+    if (dependent || c.name == "density" || (bound && !o.bounds)) continue;
+    columns.push_back(c);
+  }
+  // The nine in the order of the cards, E, nu, G; the rest after them.
+  auto rank = [&](const Column& c) { return std::find(nine.begin(), nine.end(), c.name) - nine.begin(); };
   if (o.oriented) {
-    const std::vector<std::string> nine = {"E1", "E2", "E3", "nu12", "nu13", "nu23", "G12", "G13", "G23"};
-    std::vector<Column> shown;
-    for (const std::string& name : nine) {
-      shown.push_back(*std::find_if(columns.begin(), columns.end(), [&](const Column& c) { return c.name == name; }));
-    }
-    columns = shown;
-  } else if (!o.bounds) {
-    columns.resize(7);
+    std::stable_sort(columns.begin(), columns.end(), [&](const Column& a, const Column& b) { return rank(a) < rank(b); });
   }
   std::vector<std::vector<std::string>> cells(1, {"vf"});
   for (const Column& c : columns) cells[0].push_back(Header(o, c));
@@ -171,14 +176,40 @@ void WriteRows(JsonWriter& j, const Matrix6& m, bool modulus, Units units) {
   j.EndArray();
 }
 
-void WritePhase(JsonWriter& j, const char* name, const PhaseInput& phase) {
-  j.Key(name);
+void WriteNumbers(JsonWriter& j, const char* key, std::initializer_list<Extended> numbers) {
+  j.Key(key);
+  j.BeginArray(true);
+  for (Extended x : numbers) j.Number(x);
+  j.EndArray();
+}
+
+void WritePhases(JsonWriter& j, const Options& o) {
+  j.Key("matrix");
   j.BeginObject();
   j.Key("E");
-  j.Number(phase.E);
+  j.Number(o.matrix.E);
   j.Key("nu");
-  j.Number(phase.nu);
+  j.Number(o.matrix.nu);
   j.EndObject();
+  j.Key("reinforcement");
+  j.BeginObject();
+  const std::pair<const char*, Extended> isotropic[] = {{"E", o.reinforcement.E}, {"nu", o.reinforcement.nu}};
+  const std::pair<const char*, Extended> transverse[] = {{"E_ax", o.fibre.E_ax},
+                                                         {"E_tr", o.fibre.E_tr},
+                                                         {"G_ax", o.fibre.G_ax},
+                                                         {"nu_ax", o.fibre.nu_ax},
+                                                         {"nu_tr", o.fibre.nu_tr}};
+  for (const auto& [key, x] : o.transverse ? std::vector(std::begin(transverse), std::end(transverse))
+                                           : std::vector(std::begin(isotropic), std::end(isotropic))) {
+    j.Key(key);
+    j.Number(x);
+  }
+  j.EndObject();
+  if (o.expansion) {
+    j.Key("matrix_cte");
+    j.Number(o.alpha.matrix);
+    WriteNumbers(j, "reinforcement_cte", {o.alpha.reinforcement_ax, o.alpha.reinforcement_tr});
+  }
 }
 
 void WriteJson(const Options& o, const CommandLineResults& r) {
@@ -193,8 +224,7 @@ void WriteJson(const Options& o, const CommandLineResults& r) {
                       : "Mori-Tanaka estimate for aligned spheroids, with the Voigt and Reuss bounds");
   j.Key("inputs");
   j.BeginObject();
-  WritePhase(j, "matrix", o.matrix);
-  WritePhase(j, "reinforcement", o.reinforcement);
+  WritePhases(j, o);
   j.Key("aspect");
   j.Number(o.aspect);
   if (o.sweep) {
@@ -205,15 +235,11 @@ void WriteJson(const Options& o, const CommandLineResults& r) {
   } else if (o.by_mass) {
     j.Key("mass_fraction");
     j.Number(o.mass_fraction);
-    j.Key("densities");
-    j.BeginArray(true);
-    j.Number(o.densities[0]);
-    j.Number(o.densities[1]);
-    j.EndArray();
   } else {
     j.Key("vf");
     j.Number(o.vf);
   }
+  if (o.densities_given) WriteNumbers(j, "densities", {o.densities[0], o.densities[1]});
   if (o.oriented) {
     j.Key("orientation");
     j.BeginArray(true);
@@ -228,6 +254,14 @@ void WriteJson(const Options& o, const CommandLineResults& r) {
   for (const char* key : {"inputs", "moduli", "stiffness"}) {
     j.Key(key);
     j.String(key[0] == 'i' ? "GPa" : UnitName(o.units));
+  }
+  if (o.expansion) {
+    j.Key("expansion");
+    j.String("1/K");
+  }
+  if (o.densities_given) {
+    j.Key("density");
+    j.String("the unit of the densities");
   }
   j.EndObject();
   j.Key("axes");
@@ -273,9 +307,7 @@ std::string NameText(Extended x) {
 }
 
 void WriteAbaqus(const Options& o, const CommandLineResults& r) {
-  const std::string phases = "matrix E = " + Shortest(o.matrix.E) + " GPa, nu = " + Shortest(o.matrix.nu) +
-                             "; reinforcement E = " + Shortest(o.reinforcement.E) +
-                             " GPa, nu = " + Shortest(o.reinforcement.nu) + "; aspect ratio " + Shortest(o.aspect);
+  const std::string phases = InputsText(o);
   std::string text = "** Mori-Tanaka estimate by " + std::string(kVersionText) + ": " + phases + "\n";
   std::string orientation;
   if (o.oriented) {
@@ -286,7 +318,8 @@ void WriteAbaqus(const Options& o, const CommandLineResults& r) {
   } else {
     text += "** Material axis 1 is the axis of the fibres (the program's axis 3); axes 2 and 3 are transverse.\n";
   }
-  text += std::string("** Moduli in ") + UnitName(o.units) + ".\n";
+  text += std::string("** Moduli in ") + UnitName(o.units) + (o.expansion ? ", expansion in 1/K" : "") +
+          (o.densities_given ? ", density in the unit of --densities" : "") + ".\n";
   std::vector<std::string> used;
   for (int i = 0; i < r.fractions.count; ++i) {
     // E1, E2, E3, nu12, nu13, nu23, G12, G13, then G23.
@@ -316,6 +349,13 @@ void WriteAbaqus(const Options& o, const CommandLineResults& r) {
     text += "*MATERIAL, NAME=" + name + "\n";
     text += "** volume fraction " + Shortest(r.fractions.vf[i]) + "\n";
     text += "*ELASTIC, TYPE=ENGINEERING CONSTANTS\n" + values + "\n";
+    if (o.expansion) {
+      // In the card's axes: aligned, its axis 1 is the fibres' axis.
+      const Vector6& a = o.oriented ? r.at[i].oriented_alpha : r.at[i].alpha;
+      const Extended along[3] = {o.oriented ? a(1) : a(3), o.oriented ? a(2) : a(1), o.oriented ? a(3) : a(2)};
+      text += "*EXPANSION, TYPE=ORTHO\n" + Shortest(along[0]) + ", " + Shortest(along[1]) + ", " + Shortest(along[2]) + "\n";
+    }
+    if (o.densities_given) text += "*DENSITY\n" + Shortest(r.at[i].density) + "\n";
   }
   Put(text);
 }

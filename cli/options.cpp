@@ -3,6 +3,7 @@
 #include <CLI/CLI.hpp>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <string_view>
 #include <utility>
@@ -69,9 +70,21 @@ static_assert(kMaxPrefix == 255, "the prefix's range says 255");
 
 const OptionSpec kMatrix{"--matrix", "E,NU", "the matrix: Young's modulus in GPa and Poisson ratio",
                          PhaseAccepts(kMatrixModulusRange)};
-const OptionSpec kReinforcement{"--reinforcement", "E,NU",
-                                "the reinforcement: Young's modulus in GPa (0 for pores) and Poisson ratio",
-                                PhaseAccepts(kReinforcementModulusRange)};
+const OptionSpec kReinforcement{
+    "--reinforcement", "E,NU|E_AX,E_TR,G_AX,NU_AX,NU_TR",
+    "the reinforcement: Young's modulus in GPa (0 for pores) and Poisson ratio; or, transversely isotropic about "
+    "the spheroids' axis (carbon, aramid), the axial and transverse Young's moduli and the axial shear modulus in "
+    "GPa, the axial Poisson ratio (transverse over axial strain under an axial load) and the transverse one",
+    PhaseAccepts(kReinforcementModulusRange) +
+        ", or five numbers of a positive definite stiffness: E_AX, E_TR, G_AX above 0, NU_TR above -1 and below 1, "
+        "1 - NU_TR - 2 NU_AX^2 E_TR/E_AX above 0"};
+const OptionSpec kMatrixCte{"--matrix-cte", "ALPHA", "the matrix's coefficient of thermal expansion in 1/K, with "
+                            "--reinforcement-cte: the results carry the composite's",
+                            kExpansionRange};
+const OptionSpec kReinforcementCte{"--reinforcement-cte", "ALPHA|ALPHA_AX,ALPHA_TR",
+                                   "the reinforcement's coefficient of thermal expansion in 1/K, or its axial and "
+                                   "transverse ones, with --matrix-cte",
+                                   std::string("one or two numbers ") + kExpansionRange};
 const OptionSpec kAspect{"--aspect", "S",
                          "aspect ratio of the spheroids, axis 3 their axis: above 1 fibres, 1 spheres, below 1 "
                          "platelets",
@@ -83,7 +96,10 @@ const OptionSpec kVf{"--vf", "F", "one volume fraction instead of a sweep", kVol
 const OptionSpec kMassFraction{"--mass-fraction", "W",
                                "one reinforcement mass fraction instead of a volume fraction, with --densities",
                                kVolumeFractionRange};
-const OptionSpec kDensities{"--densities", "RHO_M,RHO_F", "densities of the matrix and of the reinforcement, in any one unit",
+const OptionSpec kDensities{"--densities", "RHO_M,RHO_F",
+                            "densities of the matrix and of the reinforcement, in any one unit: with --mass-fraction "
+                            "they give the volume fraction; the composite's density (in that unit) is in the CSV, "
+                            "the JSON and the cards",
                             "RHO_M,RHO_F, both above 0"};
 const OptionSpec kOrientation{"--orientation", "A11,A22,A33[,A23,A13,A12]",
                               "the fibres' orientation tensor A: average the aligned stiffness over it; results in the "
@@ -104,9 +120,10 @@ const OptionSpec kPlot{"--plot", "FILE", "draw the results against the volume fr
 const OptionSpec kName{"--name", "NAME", "the name of the materials of the cards",
                        "a letter, then letters, digits and underscores, at most 60 characters"};
 
-const OptionSpec* const kSpecs[] = {&kMatrix, &kReinforcement, &kAspect, &kFmax,   &kSteps,  &kVf,
-                                        &kMassFraction, &kDensities, &kOrientation, &kClosure, &kPrefix, &kFormat,
-                                        &kBounds, &kUnits, &kPlot, &kName};
+const OptionSpec* const kSpecs[] = {&kMatrix,    &kReinforcement, &kMatrixCte, &kReinforcementCte, &kAspect,
+                                    &kFmax,      &kSteps,         &kVf,        &kMassFraction,     &kDensities,
+                                    &kOrientation, &kClosure,     &kPrefix,    &kFormat,           &kBounds,
+                                    &kUnits,     &kPlot,          &kName};
 
 constexpr std::pair<const char*, Format> kFormatNames[] = {
     {"table", Format::kTable}, {"csv", Format::kCsv}, {"json", Format::kJson}, {"abaqus", Format::kAbaqus}};
@@ -122,6 +139,9 @@ constexpr const char* kExamples =
     "      the sweep of the dialogue's worked example, as a table\n"
     "  moritanaka --matrix 3.5,0.35 --reinforcement 72,0.22 --aspect 20 --vf 0.3 --bounds\n"
     "      glass fibres in epoxy at one volume fraction, with the Voigt and Reuss bounds\n"
+    "  moritanaka --matrix 3.5,0.35 --reinforcement 230,15,24,0.2,0.45 --aspect 20 --vf 0.3 \\\n"
+    "             --matrix-cte 5.8e-5 --reinforcement-cte -5e-7,7e-6\n"
+    "      carbon fibres in epoxy, with the composite's thermal expansion\n"
     "  moritanaka --matrix 2.24,0.38 --reinforcement 73,0.21 --aspect 15 --mass-fraction 0.3 --densities 1.14,2.55 \\\n"
     "             --orientation 0.6,0.3,0.1,0.05,0,0 --format abaqus --units MPa\n"
     "      a moulded part's material card, averaged over its orientation tensor\n";
@@ -299,6 +319,56 @@ class Reader {
     return PoissonRatioInRange(phase.nu) || OutOfRange(spec, Trimmed(value.text.substr(comma + 1)));
   }
 
+  // Two numbers are an isotropic reinforcement, five a transversely
+  // isotropic one.
+  bool Reinforcement(const Value& value) {
+    Extended v[5];
+    int read;
+    if (!Numbers(kReinforcement, value, 2, 5, v, read)) return false;
+    o_.transverse = read == 5;
+    if (!o_.transverse) return Phase(kReinforcement, value, true, o_.reinforcement);
+    o_.fibre = {v[0], v[1], v[2], v[3], v[4]};
+    o_.reinforcement = {0.0L, 0.0L};
+    const char* rule = TransverselyIsotropicRuleBroken(v[0], v[1], v[2], v[3], v[4]);
+    return rule == nullptr || Refuse("--reinforcement: '" + Shown(value.text) +
+                                     "' has no positive definite stiffness: " + rule + "; expected " +
+                                     kReinforcement.accepts);
+  }
+
+  // A coefficient written in ppm/K is the usual slip.
+  bool Expansion(const OptionSpec& spec, const Value& value, int count, Extended* out) {
+    int read;
+    if (!Numbers(spec, value, 1, count, out, read)) return false;
+    if (read == 1) out[1] = out[0];
+    for (int k = 0; k < read; ++k) {
+      if (!ExpansionInRange(out[k])) {
+        const Extended a = out[k] < 0 ? -out[k] : out[k];
+        const std::string hint = a >= 1.0L && a <= 1e4L ? " (in 1/K: " + Shortest(out[k]) + " ppm/K is " +
+                                                              Shortest(out[k] * 1e-6L, Form::kDouble, 6) + ")"
+                                                        : "";
+        return OutOfRange(spec, value.text, hint);
+      }
+    }
+    return true;
+  }
+
+  bool Expansions(const Value& matrix, const Value& reinforcement) {
+    Extended m[2], f[2];
+    if (!Expansion(kMatrixCte, matrix, 1, m) || !Expansion(kReinforcementCte, reinforcement, 2, f)) return false;
+    o_.expansion = true;
+    o_.alpha = {m[0], f[0], f[1]};
+    return true;
+  }
+
+  bool Densities(const Value& value) {
+    int read;
+    if (!Numbers(kDensities, value, 2, 2, o_.densities, read)) return false;
+    o_.densities_given = true;
+    return (o_.densities[0] > 0.0L && o_.densities[1] > 0.0L && std::isfinite(o_.densities[0]) &&
+            std::isfinite(o_.densities[1])) ||
+           OutOfRange(kDensities, value.text);
+  }
+
   bool Aspect(const Value& value) {
     if (!Number(kAspect, value, o_.aspect)) return false;
     return AspectRatioInRange(o_.aspect) || OutOfRange(kAspect, value.text);
@@ -328,9 +398,7 @@ class Reader {
     if (!(o_.mass_fraction >= 0.0L && o_.mass_fraction < 1.0L)) {
       return OutOfRange(kMassFraction, mass.text, PercentageHint(o_.mass_fraction));
     }
-    int read;
-    if (!Numbers(kDensities, densities, 2, 2, o_.densities, read)) return false;
-    if (!(o_.densities[0] > 0.0L && o_.densities[1] > 0.0L)) return OutOfRange(kDensities, densities.text);
+    if (!Densities(densities)) return false;
     const rt::QuietFloatingPoint quiet;
     o_.vf = VolumeFractionOfMass(o_.mass_fraction, o_.densities[0], o_.densities[1]);
     if (quiet.Fault() != 0) return OutOfRange(kDensities, densities.text);
@@ -424,6 +492,23 @@ void WriteOut(const std::string& text) {
 
 }  // namespace
 
+std::string InputsText(const Options& o) {
+  std::string text = "matrix E = " + Shortest(o.matrix.E) + " GPa, nu = " + Shortest(o.matrix.nu) + "; reinforcement ";
+  if (o.transverse) {
+    const TransverseInput& f = o.fibre;
+    text += "E_ax = " + Shortest(f.E_ax) + " GPa, E_tr = " + Shortest(f.E_tr) + " GPa, G_ax = " + Shortest(f.G_ax) +
+            " GPa, nu_ax = " + Shortest(f.nu_ax) + ", nu_tr = " + Shortest(f.nu_tr);
+  } else {
+    text += "E = " + Shortest(o.reinforcement.E) + " GPa, nu = " + Shortest(o.reinforcement.nu);
+  }
+  text += "; aspect ratio " + Shortest(o.aspect);
+  if (o.expansion) {
+    text += "; expansion matrix " + Shortest(o.alpha.matrix) + ", reinforcement " +
+            Shortest(o.alpha.reinforcement_ax) + " axial, " + Shortest(o.alpha.reinforcement_tr) + " transverse (1/K)";
+  }
+  return text;
+}
+
 const char* UnitName(Units units) {
   for (const auto& [name, value] : kUnitNames) {
     if (value == units) return name;
@@ -464,9 +549,10 @@ ParseOutcome ParseOptions(int argc, const char* const* argv, Options& options) {
   CLI::Option* const steps = added[at(kSteps)];
   CLI::Option* const mass = added[at(kMassFraction)];
   CLI::Option* const densities = added[at(kDensities)];
-  vf->excludes(fmax)->excludes(steps)->excludes(mass)->excludes(densities);
+  vf->excludes(fmax)->excludes(steps)->excludes(mass);
   mass->excludes(fmax)->excludes(steps)->needs(densities);
-  densities->needs(mass);
+  added[at(kMatrixCte)]->needs(added[at(kReinforcementCte)]);
+  added[at(kReinforcementCte)]->needs(added[at(kMatrixCte)]);
   fmax->needs(steps);
   steps->needs(fmax);
   added[at(kClosure)]->needs(added[at(kOrientation)]);
@@ -527,6 +613,9 @@ ParseOutcome ParseOptions(int argc, const char* const* argv, Options& options) {
   }
 
   Reader read(options);
+  options.transverse = false;
+  options.expansion = false;
+  options.densities_given = false;
   options.oriented = present[at(kOrientation)];
   options.closure = Closure::kOrthotropic;
   options.files = present[at(kPrefix)];
@@ -536,10 +625,13 @@ ParseOutcome ParseOptions(int argc, const char* const* argv, Options& options) {
   auto value = [&](const OptionSpec& spec) -> const Value& { return given[at(spec)]; };
   const bool accepted =
       read.Phase(kMatrix, value(kMatrix), false, options.matrix) &&
-      read.Phase(kReinforcement, value(kReinforcement), true, options.reinforcement) && read.Aspect(value(kAspect)) &&
+      read.Reinforcement(value(kReinforcement)) &&
+      (!present[at(kMatrixCte)] || read.Expansions(value(kMatrixCte), value(kReinforcementCte))) &&
+      read.Aspect(value(kAspect)) &&
       (options.sweep    ? read.Sweep(value(kFmax), value(kSteps))
        : options.by_mass ? read.ByMass(value(kMassFraction), value(kDensities))
                          : read.Fraction(value(kVf))) &&
+      (options.by_mass || !present[at(kDensities)] || read.Densities(value(kDensities))) &&
       (!options.oriented || read.Orientation(value(kOrientation))) &&
       (!present[at(kClosure)] || read.Named(kClosure, "a closure", value(kClosure), kClosureNames, options.closure)) &&
       (!options.files || read.Prefix(value(kPrefix))) &&

@@ -5,6 +5,7 @@
 #include <string>
 #include <string_view>
 
+#include "model/composite.h"
 #include "model/orientation.h"
 #include "runtime/extended.h"
 
@@ -19,7 +20,11 @@ struct PhaseInput {
 
 struct Options {
   PhaseInput matrix;
-  PhaseInput reinforcement;
+  PhaseInput reinforcement;  // when isotropic
+  bool transverse;           // a transversely isotropic reinforcement
+  TransverseInput fibre;
+  bool expansion;  // --matrix-cte and --reinforcement-cte
+  ExpansionInput alpha;
   Extended aspect;
   bool sweep;  // --fmax and --steps, else one volume fraction
   Extended fmax;
@@ -27,6 +32,7 @@ struct Options {
   Extended vf;  // --vf, or from --mass-fraction and --densities
   bool by_mass;
   Extended mass_fraction;
+  bool densities_given;
   Extended densities[2];  // matrix, reinforcement
   bool oriented;
   Extended orientation[6];  // A11, A22, A33, A23, A13, A12 as given
@@ -49,6 +55,9 @@ enum class ParseOutcome { kRun, kDone, kUsageError };
 // line that names the option and what it accepts, and a hint, to standard
 // error (kUsageError).
 ParseOutcome ParseOptions(int argc, const char* const* argv, Options& options);
+
+// The phases and the aspect ratio in words, for messages and cards.
+std::string InputsText(const Options& options);
 
 // The name of a unit, as --units takes it.
 const char* UnitName(Units units);

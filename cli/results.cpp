@@ -10,8 +10,23 @@ bool ShowsBounds(const Options& o) {
 
 void ComputeResults(const Options& options, CommandLineResults& r) {
   CompositeInput& in = r.input;
-  in = {options.matrix.E, options.matrix.nu, options.reinforcement.E, options.reinforcement.nu, options.aspect,
-        options.oriented, options.A, options.axes, options.closure};
+  in = {};
+  in.Em = options.matrix.E;
+  in.num = options.matrix.nu;
+  in.Ef = options.reinforcement.E;
+  in.nuf = options.reinforcement.nu;
+  in.transverse = options.transverse;
+  in.fibre = options.fibre;
+  in.aspect = options.aspect;
+  in.oriented = options.oriented;
+  in.A = options.A;
+  in.axes = options.axes;
+  in.closure = options.closure;
+  in.expansion = options.expansion;
+  in.alpha = options.alpha;
+  in.densities = options.densities_given;
+  in.rho_m = options.densities[0];
+  in.rho_f = options.densities[1];
   PrepareComposite(in, r.composite);
   if (options.sweep) {
     SweepFractions(options.fmax, options.steps, r.fractions);
@@ -32,6 +47,9 @@ void ComputeResults(const Options& options, CommandLineResults& r) {
 
 std::vector<Column> Columns(const Options& o, const CommandLineResults& r) {
   std::vector<Column> columns;
+  auto of = [](const PropertyTables& t, const ResultColumn& c) {
+    return [&t, &c](int i) { return (t.*c.table)[i]; };
+  };
   if (o.oriented) {
     using C = OrthotropicConstants;
     const std::pair<const char*, Extended C::*> moduli[] = {{"E1", &C::E1},   {"E2", &C::E2},   {"E3", &C::E3},
@@ -45,12 +63,29 @@ std::vector<Column> Columns(const Options& o, const CommandLineResults& r) {
     for (const auto& [name, field] : ratios) {
       columns.push_back({name, false, [&r, field = field](int i) { return r.at[i].oriented.*field; }});
     }
-    return columns;
+  } else {
+    for (const ResultColumn& c : kResultColumns) columns.push_back({c.name, c.modulus, of(r.tables, c)});
   }
-  auto of = [](const PropertyTables& t, const ResultColumn& c) {
-    return [&t, &c](int i) { return (t.*c.table)[i]; };
-  };
-  for (const ResultColumn& c : kResultColumns) columns.push_back({c.name, c.modulus, of(r.tables, c)});
+  if (o.expansion) {
+    // Aligned, the axial and the transverse coefficient; oriented, the six
+    // in the axes of A.
+    static constexpr std::pair<const char*, int> kAligned[] = {{"alpha_ax", 3}, {"alpha_tr", 1}};
+    static constexpr std::pair<const char*, int> kOriented[] = {{"alpha1", 1},  {"alpha2", 2},  {"alpha3", 3},
+                                                                {"alpha23", 4}, {"alpha13", 5}, {"alpha12", 6}};
+    auto add = [&](const char* name, int k) {
+      columns.push_back({name, false,
+                         [&r, k, oriented = o.oriented](int i) {
+                           return oriented ? r.at[i].oriented_alpha(k) : r.at[i].alpha(k);
+                         },
+                         "1/K"});
+    };
+    if (o.oriented) {
+      for (const auto& [name, k] : kOriented) add(name, k);
+    } else {
+      for (const auto& [name, k] : kAligned) add(name, k);
+    }
+  }
+  if (o.densities_given) columns.push_back({"density", false, [&r](int i) { return r.at[i].density; }});
   if (!ShowsBounds(o)) return columns;
   for (const ResultColumn& c : kResultColumns) {
     columns.push_back({std::string(c.name) + "_voigt", c.modulus, of(r.voigt, c)});

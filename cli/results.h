@@ -27,11 +27,13 @@ struct Column {
   std::string name;
   bool modulus;
   std::function<Extended(int)> value;  // of row i, moduli in Pa
+  const char* unit = "";               // of a value that is not a modulus
 };
 
 // The columns of the options' results, after the volume fraction: the
-// seven constants and their bounds, or the twelve of the averaged
-// stiffness.
+// seven constants (or the twelve of the averaged stiffness), with the
+// phases' expansion the composite's, with the densities its density, and
+// the bounds where they are shown.
 std::vector<Column> Columns(const Options& options, const CommandLineResults& results);
 // The value of row i, moduli in the options' units.
 Extended Value(const Column& column, int i, Units units);

@@ -31,20 +31,67 @@ void Require(bool in_range, const char* function, const std::string& input, long
 // Every check runs in the quiet floating-point state of the call, so that
 // a comparison with a NaN or a subnormal sets no flag of the caller's and
 // meets none of its traps.
-void RequireInputs(const char* function, Isotropic matrix, Isotropic reinforcement, long double aspect,
-                   const std::vector<long double>& vf) {
+void RequireInputs(const char* function, Isotropic matrix, const Reinforcement& reinforcement, long double aspect,
+                   const std::vector<long double>& vf, const std::optional<Expansion>& expansion) {
   Require(MatrixModulusInRange(matrix.E), function, "matrix.E", matrix.E, kMatrixModulusRange);
   Require(PoissonRatioInRange(matrix.nu), function, "matrix.nu", matrix.nu, kPoissonRatioRange);
-  Require(ReinforcementModulusInRange(reinforcement.E), function, "reinforcement.E", reinforcement.E,
-          kReinforcementModulusRange);
-  Require(PoissonRatioInRange(reinforcement.nu), function, "reinforcement.nu", reinforcement.nu, kPoissonRatioRange);
+  if (reinforcement.transverse) {
+    const TransverselyIsotropic& f = reinforcement.fibre;
+    if (const char* rule = TransverselyIsotropicRuleBroken(f.E_ax, f.E_tr, f.G_ax, f.nu_ax, f.nu_tr)) {
+      throw std::invalid_argument(Prefix(function) + "reinforcement (E_ax, E_tr, G_ax, nu_ax, nu_tr) = (" +
+                                  Text(f.E_ax) + ", " + Text(f.E_tr) + ", " + Text(f.G_ax) + ", " + Text(f.nu_ax) +
+                                  ", " + Text(f.nu_tr) + ") has no positive definite stiffness: " + rule);
+    }
+  } else {
+    const Isotropic& f = reinforcement.isotropic;
+    Require(ReinforcementModulusInRange(f.E), function, "reinforcement.E", f.E, kReinforcementModulusRange);
+    Require(PoissonRatioInRange(f.nu), function, "reinforcement.nu", f.nu, kPoissonRatioRange);
+  }
   Require(AspectRatioInRange(aspect), function, "aspect", aspect, kAspectRatioRange);
   for (long double f : vf) Require(VolumeFractionInRange(f), function, "vf", f, kVolumeFractionRange);
+  if (!expansion) return;
+  Require(ExpansionInRange(expansion->matrix), function, "expansion.matrix", expansion->matrix, kExpansionRange);
+  Require(ExpansionInRange(expansion->reinforcement_ax), function, "expansion.reinforcement_ax",
+          expansion->reinforcement_ax, kExpansionRange);
+  Require(ExpansionInRange(expansion->reinforcement_tr), function, "expansion.reinforcement_tr",
+          expansion->reinforcement_tr, kExpansionRange);
 }
 
-std::string InputsText(Isotropic matrix, Isotropic reinforcement, long double aspect) {
-  return "matrix.E = " + Text(matrix.E) + ", matrix.nu = " + Text(matrix.nu) + ", reinforcement.E = " +
-         Text(reinforcement.E) + ", reinforcement.nu = " + Text(reinforcement.nu) + ", aspect = " + Text(aspect);
+std::string InputsText(Isotropic matrix, const Reinforcement& reinforcement, long double aspect,
+                       const std::optional<Expansion>& expansion) {
+  std::string text = "matrix.E = " + Text(matrix.E) + ", matrix.nu = " + Text(matrix.nu);
+  if (reinforcement.transverse) {
+    const TransverselyIsotropic& f = reinforcement.fibre;
+    text += ", reinforcement.E_ax = " + Text(f.E_ax) + ", reinforcement.E_tr = " + Text(f.E_tr) +
+            ", reinforcement.G_ax = " + Text(f.G_ax) + ", reinforcement.nu_ax = " + Text(f.nu_ax) +
+            ", reinforcement.nu_tr = " + Text(f.nu_tr);
+  } else {
+    text += ", reinforcement.E = " + Text(reinforcement.isotropic.E) +
+            ", reinforcement.nu = " + Text(reinforcement.isotropic.nu);
+  }
+  text += ", aspect = " + Text(aspect);
+  if (expansion) {
+    text += ", expansion = (" + Text(expansion->matrix) + ", " + Text(expansion->reinforcement_ax) + ", " +
+            Text(expansion->reinforcement_tr) + ")";
+  }
+  return text;
+}
+
+// The pipeline's input of the phases, the aspect ratio and the expansion.
+CompositeInput InputOf(Isotropic matrix, const Reinforcement& reinforcement, long double aspect,
+                       const std::optional<Expansion>& expansion) {
+  CompositeInput in{};
+  in.Em = matrix.E;
+  in.num = matrix.nu;
+  in.transverse = reinforcement.transverse;
+  in.Ef = reinforcement.isotropic.E;
+  in.nuf = reinforcement.isotropic.nu;
+  const TransverselyIsotropic& f = reinforcement.fibre;
+  in.fibre = {f.E_ax, f.E_tr, f.G_ax, f.nu_ax, f.nu_tr};
+  in.aspect = aspect;
+  in.expansion = expansion.has_value();
+  if (expansion) in.alpha = {expansion->matrix, expansion->reinforcement_ax, expansion->reinforcement_tr};
+  return in;
 }
 
 void RequireNoFault(const rt::QuietFloatingPoint& quiet, const char* function, const std::string& inputs) {
@@ -110,24 +157,30 @@ long double number(double x, std::string_view what) {
   return number(std::string_view(text, static_cast<std::size_t>(r.ptr - text)), what);
 }
 
-AlignedResult aligned(Isotropic matrix, Isotropic reinforcement, long double aspect, long double vf) {
-  return aligned(matrix, reinforcement, aspect, std::vector<long double>{vf}).front();
+AlignedResult aligned(Isotropic matrix, const Reinforcement& reinforcement, long double aspect, long double vf,
+                      const std::optional<Expansion>& expansion) {
+  return aligned(matrix, reinforcement, aspect, std::vector<long double>{vf}, expansion).front();
 }
 
-std::vector<AlignedResult> aligned(Isotropic matrix, Isotropic reinforcement, long double aspect,
-                                   const std::vector<long double>& vf) {
+std::vector<AlignedResult> aligned(Isotropic matrix, const Reinforcement& reinforcement, long double aspect,
+                                   const std::vector<long double>& vf, const std::optional<Expansion>& expansion) {
   const rt::QuietFloatingPoint quiet;
-  RequireInputs("aligned", matrix, reinforcement, aspect, vf);
-  const CompositeInput in{matrix.E, matrix.nu, reinforcement.E, reinforcement.nu, aspect, false, {}, {}, {}};
+  RequireInputs("aligned", matrix, reinforcement, aspect, vf, expansion);
+  const CompositeInput in = InputOf(matrix, reinforcement, aspect, expansion);
   const std::vector<FractionResults> at =
-      Compute("aligned", in, InputsText(matrix, reinforcement, aspect), vf, quiet);
+      Compute("aligned", in, InputsText(matrix, reinforcement, aspect, expansion), vf, quiet);
   std::vector<AlignedResult> results;
   for (std::size_t k = 0; k < vf.size(); ++k) {
     // As the result files show them: moduli times the extended 1e-9.
     const CompositeConstants& c = at[k].aligned;
     const Extended g = kPascalToGiga;
-    results.push_back({vf[k], c.E3 * g, c.E1 * g, c.nu13, c.nu31, c.nu12, c.G12 * g, c.G23 * g,
-                       ToArray(at[k].stiffness, true)});
+    AlignedResult r{vf[k], c.E3 * g, c.E1 * g, c.nu13, c.nu31, c.nu12, c.G12 * g, c.G23 * g,
+                    ToArray(at[k].stiffness, true), std::nullopt, std::nullopt};
+    if (expansion) {
+      r.alpha_ax = at[k].alpha(3);
+      r.alpha_tr = at[k].alpha(1);
+    }
+    results.push_back(r);
   }
   return results;
 }
@@ -146,18 +199,19 @@ Matrix eshelby(long double aspect, long double nu) {
   return ToArray(S, false);
 }
 
-OrientedResult oriented(Isotropic matrix, Isotropic reinforcement, long double aspect, long double vf,
-                        std::array<long double, 6> A, std::string_view closure) {
-  return oriented(matrix, reinforcement, aspect, std::vector<long double>{vf}, A, closure).front();
+OrientedResult oriented(Isotropic matrix, const Reinforcement& reinforcement, long double aspect, long double vf,
+                        std::array<long double, 6> A, std::string_view closure,
+                        const std::optional<Expansion>& expansion) {
+  return oriented(matrix, reinforcement, aspect, std::vector<long double>{vf}, A, closure, expansion).front();
 }
 
-std::vector<OrientedResult> oriented(Isotropic matrix, Isotropic reinforcement, long double aspect,
+std::vector<OrientedResult> oriented(Isotropic matrix, const Reinforcement& reinforcement, long double aspect,
                                      const std::vector<long double>& vf, std::array<long double, 6> A,
-                                     std::string_view closure) {
+                                     std::string_view closure, const std::optional<Expansion>& expansion) {
   const rt::QuietFloatingPoint quiet;
-  RequireInputs("oriented", matrix, reinforcement, aspect, vf);
-  Closure kind;
-  if (!ClosureOfName(closure, kind)) {
+  RequireInputs("oriented", matrix, reinforcement, aspect, vf, expansion);
+  CompositeInput in = InputOf(matrix, reinforcement, aspect, expansion);
+  if (!ClosureOfName(closure, in.closure)) {
     throw std::invalid_argument("moritanaka::oriented: closure = \"" + std::string(closure) +
                                 "\" is not a closure; expected orthotropic, hybrid, quadratic or linear");
   }
@@ -170,15 +224,22 @@ std::vector<OrientedResult> oriented(Isotropic matrix, Isotropic reinforcement, 
                                                       : ") has a trace other than 1; expected ") +
                                 kOrientationRange);
   }
-  const CompositeInput in{matrix.E, matrix.nu, reinforcement.E, reinforcement.nu, aspect, true, check.A, check.axes, kind};
+  in.oriented = true;
+  in.A = check.A;
+  in.axes = check.axes;
   const std::vector<FractionResults> at =
-      Compute("oriented", in, InputsText(matrix, reinforcement, aspect), vf, quiet);
+      Compute("oriented", in, InputsText(matrix, reinforcement, aspect, expansion), vf, quiet);
   std::vector<OrientedResult> results;
   for (std::size_t k = 0; k < vf.size(); ++k) {
     const OrthotropicConstants& o = at[k].oriented;
     const Extended g = kPascalToGiga;
-    results.push_back({vf[k], o.E1 * g, o.E2 * g, o.E3 * g, o.G12 * g, o.G13 * g, o.G23 * g, o.nu12, o.nu13, o.nu21,
-                       o.nu23, o.nu31, o.nu32, ToArray(at[k].oriented_stiffness, true)});
+    OrientedResult r{vf[k], o.E1 * g, o.E2 * g, o.E3 * g, o.G12 * g, o.G13 * g, o.G23 * g, o.nu12, o.nu13, o.nu21,
+                     o.nu23, o.nu31, o.nu32, ToArray(at[k].oriented_stiffness, true), std::nullopt};
+    if (expansion) {
+      const Vector6& a = at[k].oriented_alpha;
+      r.alpha = std::array<long double, 6>{a(1), a(2), a(3), a(4), a(5), a(6)};
+    }
+    results.push_back(r);
   }
   return results;
 }

@@ -35,6 +35,9 @@ class AccuracyMeter {
   void Relative(const char* name, int where, Extended value, Quad shadow);
   void Poisson(const char* name, int where, Extended value, Quad shadow);
   void Elements(const char* name, int where, const Matrix6& value, const Matrix6Of<Quad>& shadow);
+  // A value held against 1e-9 of its own magnitude or of the scale given,
+  // whichever is larger.
+  void Scaled(const char* name, int where, Extended value, Quad shadow, Extended scale);
 
   // Whether every value given is accurate.
   bool Holds() const { return worst_ <= 1.0L; }

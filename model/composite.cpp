@@ -1,10 +1,14 @@
 #include "model/composite.h"
 
+#include <initializer_list>
 #include <limits>
 #include <utility>
 
 #include "model/bounds.h"
 #include "model/eshelby.h"
+#include "model/expansion.h"
+#include "matrix/lu.h"
+#include "matrix/matrix.h"
 #include "model/stiffness.h"
 #include "runtime/x87.h"
 
@@ -15,8 +19,19 @@ void PrepareComposite(const CompositeInput& in, CompositeOf<T>& c) {
   c.Ef = T(in.Ef) * T(kGiga);
   c.nuf = T(in.nuf);
   IsotropicStiffness(c.Em, c.num, c.Cm, c.Gm);
-  T Gf;
-  IsotropicStiffness(c.Ef, c.nuf, c.Cf, Gf);
+  if (in.transverse) {
+    const TransverseInput& f = in.fibre;
+    TransverselyIsotropicStiffness(T(f.E_ax) * T(kGiga), T(f.E_tr) * T(kGiga), T(f.G_ax) * T(kGiga), T(f.nu_ax),
+                                   T(f.nu_tr), c.Cf);
+  } else {
+    T Gf;
+    IsotropicStiffness(c.Ef, c.nuf, c.Cf, Gf);
+  }
+  if (in.expansion) {
+    c.alpha_m = {{T(in.alpha.matrix), T(in.alpha.matrix), T(in.alpha.matrix), T(0), T(0), T(0)}};
+    c.alpha_f = {{T(in.alpha.reinforcement_tr), T(in.alpha.reinforcement_tr), T(in.alpha.reinforcement_ax), T(0), T(0),
+                  T(0)}};
+  }
   EshelbyTensor(T(in.aspect), c.num, c.S);
   PrepareSharedSteps(c.S, c.Cf, c.Cm, c.shared);
   if (!in.oriented) return;
@@ -33,16 +48,49 @@ void PrepareComposite(const CompositeInput& in, CompositeOf<T>& c) {
 
 namespace {
 
-// A bound computed with its faults masked: one beyond the range is shown
-// as infinite rather than stopping the estimate beside it.
+// The seven constants of a compliance, transversely isotropic about axis 3.
 template <class T>
-void Bound(void (*bound)(T, T, T, T, T, CompositeConstantsOf<T>&), const CompositeOf<T>& c, T vf,
-           CompositeConstantsOf<T>& C) {
+CompositeConstantsOf<T> ConstantsOfCompliance(const Matrix6Of<T>& S) {
+  return {T(1) / S(1, 1), T(1) / S(3, 3), -S(2, 1) / S(1, 1), -S(3, 1) / S(1, 1), -S(1, 3) / S(3, 3),
+          T(1) / S(4, 4), T(1) / S(6, 6)};
+}
+
+// The bounds of a transversely isotropic reinforcement: the constants of
+// the averaged stiffness and of the averaged compliance.
+template <class T>
+void AnisotropicBounds(const CompositeOf<T>& c, T vf, CompositeConstantsOf<T>& voigt, CompositeConstantsOf<T>& reuss) {
+  Matrix6Of<T> a, b, average, compliance, Sm, Sf;
+  MATSCL(c.Cm, T(1) - vf, a);
+  MATSCL(c.Cf, vf, b);
+  MATADD(a, b, average, +1);
+  MATINV(average, 6, compliance);
+  voigt = ConstantsOfCompliance(compliance);
+  MATINV(c.Cm, 6, Sm);
+  MATINV(c.Cf, 6, Sf);
+  MATSCL(Sm, T(1) - vf, a);
+  MATSCL(Sf, vf, b);
+  MATADD(a, b, average, +1);
+  reuss = ConstantsOfCompliance(average);
+}
+
+// The bounds, computed with their faults masked: one beyond the range is
+// shown as infinite rather than stopping the estimate beside it. Of
+// isotropic phases, in their closed forms.
+template <class T>
+void Bounds(const CompositeInput& in, const CompositeOf<T>& c, T vf, CompositeConstantsOf<T>& voigt,
+            CompositeConstantsOf<T>& reuss) {
   const rt::QuietFloatingPoint quiet;
-  bound(c.Em, c.num, c.Ef, c.nuf, vf, C);
-  if (quiet.Fault() != 0) {
-    const T inf = std::numeric_limits<Extended>::infinity();
-    C = {inf, inf, inf, inf, inf, inf, inf};
+  if (in.transverse) {
+    AnisotropicBounds(c, vf, voigt, reuss);
+  } else {
+    VoigtBound(c.Em, c.num, c.Ef, c.nuf, vf, voigt);
+    ReussBound(c.Em, c.num, c.Ef, c.nuf, vf, reuss);
+  }
+  const T inf = std::numeric_limits<Extended>::infinity();
+  for (CompositeConstantsOf<T>* C : {&voigt, &reuss}) {
+    for (T* x : {&C->E1, &C->E3, &C->nu12, &C->nu13, &C->nu31, &C->G23, &C->G12}) {
+      if (quiet.Fault() != 0 || !(*x == *x)) *x = inf;
+    }
   }
 }
 
@@ -53,13 +101,17 @@ void ComputeFraction(const CompositeInput& in, const CompositeOf<T>& c, T vf, bo
   Matrix6Of<T> M;
   ElasticConstants(c.shared, vf, c.num, c.Em, c.Gm, r.aligned, &M);
   CompositeStiffness(c.Cm, M, r.stiffness);
-  if (bounds) {
-    Bound<T>(VoigtBound<T>, c, vf, r.voigt);
-    Bound<T>(ReussBound<T>, c, vf, r.reuss);
+  if (bounds) Bounds(in, c, vf, r.voigt, r.reuss);
+  if (in.expansion) {
+    const MeanFieldBasis<Matrix6Of<T>>& full = c.shared.full_basis;
+    const Matrix6Of<T> H = c.shared.block ? Full(c.shared.block_basis.H) : full.H;
+    AlignedExpansion(c.S, H, c.Cm, c.Cf, M, vf, c.alpha_m, c.alpha_f, r.alpha);
   }
+  if (in.densities) r.density = (T(1) - vf) * T(in.rho_m) + vf * T(in.rho_f);
   if (in.oriented) {
     OrientationAverage(r.stiffness, c.A, c.A4, r.oriented_stiffness);
     ConstantsOfStiffness(r.oriented_stiffness, r.oriented);
+    if (in.expansion) OrientedExpansion(r.stiffness, r.alpha, c.A.a, r.oriented_stiffness, r.oriented_alpha);
   }
 }
 
@@ -94,6 +146,19 @@ void MeasureOriented(int where, const OrthotropicConstants& n, const Orthotropic
   }
 }
 
+// An expansion coefficient may pass through 0 as the volume fraction
+// grows: it is held against 1e-9 of the largest of the phases'.
+void MeasureExpansion(const CompositeInput& in, int where, const Vector6& n, const Vector6Of<Quad>& q,
+                      AccuracyMeter& meter) {
+  static constexpr const char* kNames[2][6] = {{"alpha_tr", "alpha_tr", "alpha_ax", "", "", ""},
+                                               {"alpha1", "alpha2", "alpha3", "alpha23", "alpha13", "alpha12"}};
+  Extended scale = 0.0L;
+  for (Extended a : {in.alpha.matrix, in.alpha.reinforcement_ax, in.alpha.reinforcement_tr}) {
+    scale = a < 0 ? (-a > scale ? -a : scale) : (a > scale ? a : scale);
+  }
+  for (int k = 1; k <= (in.oriented ? 6 : 3); ++k) meter.Scaled(kNames[in.oriented][k - 1], where, n(k), q(k), scale);
+}
+
 constexpr const char* kAlignedNames[7] = {"Eax", "Etr", "nta", "nat", "ntt", "Gtt", "Gat"};
 constexpr const char* kVoigtNames[7] = {"Eax_voigt", "Etr_voigt", "nta_voigt", "nat_voigt",
                                         "ntt_voigt", "Gtt_voigt", "Gat_voigt"};
@@ -112,6 +177,9 @@ void MeasureAccuracy(const CompositeInput& in, const Composite& c, const Extende
     FractionResultsOf<Quad> q;
     ComputeFraction(in, shadow, Quad(vf[k]), shown.bounds, q);
     const FractionResults& n = results[k];
+    if (in.expansion && shown.aligned) MeasureExpansion(in, k, in.oriented ? n.oriented_alpha : n.alpha,
+                                                        in.oriented ? q.oriented_alpha : q.alpha, meter);
+    if (in.densities && shown.aligned) meter.Relative("density", k, n.density, q.density);
     if (in.oriented) {
       if (shown.aligned) MeasureOriented(k, n.oriented, q.oriented, meter);
       if (shown.stiffness) meter.Elements("stiffness", k, n.oriented_stiffness, q.oriented_stiffness);

@@ -10,16 +10,37 @@
 #include "model/meanfield.h"
 #include "model/orientation.h"
 
-// The inputs, moduli in GPa as given; Ef = 0 is pores. With an orientation
-// tensor the aligned composite is averaged over it.
+// A transversely isotropic reinforcement about the spheroids' axis: axial
+// and transverse Young's moduli and axial shear modulus (GPa), axial and
+// transverse Poisson ratios.
+struct TransverseInput {
+  Extended E_ax, E_tr, G_ax, nu_ax, nu_tr;
+};
+
+// The phases' thermal expansion (1/K): the matrix's, and the
+// reinforcement's along and across its axis.
+struct ExpansionInput {
+  Extended matrix, reinforcement_ax, reinforcement_tr;
+};
+
+// The inputs, moduli in GPa as given. The reinforcement is isotropic (Ef,
+// nuf; Ef = 0 is pores) or, when transverse is set, transversely isotropic.
+// With an orientation tensor the aligned composite is averaged over it;
+// with expansion, the thermal expansion is computed too.
 struct CompositeInput {
   Extended Em, num;
   Extended Ef, nuf;
+  bool transverse;
+  TransverseInput fibre;
   Extended aspect;
   bool oriented;
   Tensor2 A;  // of trace 1
   PrincipalAxes axes;  // of A
   Closure closure;
+  bool expansion;
+  ExpansionInput alpha;
+  bool densities;  // the phases' densities, in any one unit
+  Extended rho_m, rho_f;
 };
 
 // What every volume fraction of one composite shares, moduli in Pa.
@@ -31,6 +52,7 @@ struct CompositeOf {
   SharedStepsOf<T> shared;
   Tensor2Of<T> A;
   Tensor4Of<T> A4;  // the closure of A, when oriented
+  Vector6Of<T> alpha_m, alpha_f;  // the phases' expansion, 1/K
 };
 using Composite = CompositeOf<Extended>;
 
@@ -52,6 +74,11 @@ struct FractionResultsOf {
   // A.
   Matrix6Of<T> oriented_stiffness;
   OrthotropicConstantsOf<T> oriented;
+  // With expansion: the aligned composite's (axis 3 the spheroids'), and
+  // when oriented the average's in the axes of A, shear parts as
+  // engineering strains; 1/K.
+  Vector6Of<T> alpha, oriented_alpha;
+  T density;  // with densities: the volume average, in their unit
 };
 using FractionResults = FractionResultsOf<Extended>;
 
@@ -60,7 +87,7 @@ void ComputeFraction(const CompositeInput& in, const CompositeOf<T>& c, T vf, bo
 
 // Which results a face shows, and so must hold to the accuracy.
 struct ShownResults {
-  bool aligned;    // the seven constants (oriented: the twelve)
+  bool aligned;    // the seven constants (oriented: the twelve), the expansion and the density
   bool stiffness;  // the aligned (or, oriented, the averaged) stiffness
   bool bounds;
   bool eshelby;

@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "model/sweep.h"
+#include "runtime/x87.h"
 
 static_assert(kMaxSteps == 100, "kStepsRange says the steps' range");
 
@@ -11,6 +12,19 @@ bool MatrixModulusInRange(Extended E) { return E > 0.0L && std::isfinite(E); }
 bool ReinforcementModulusInRange(Extended E) { return E >= 0.0L && std::isfinite(E); }
 
 bool PoissonRatioInRange(Extended nu) { return nu > -1.0L && nu < 0.5L; }
+
+const char* TransverselyIsotropicRuleBroken(Extended E_ax, Extended E_tr, Extended G_ax, Extended nu_ax, Extended nu_tr) {
+  if (!(E_ax > 0.0L && std::isfinite(E_ax))) return "E_AX must be above 0";
+  if (!(E_tr > 0.0L && std::isfinite(E_tr))) return "E_TR must be above 0";
+  if (!(G_ax > 0.0L && std::isfinite(G_ax))) return "G_AX must be above 0";
+  if (!(nu_tr > -1.0L && nu_tr < 1.0L)) return "NU_TR must be above -1 and below 1";
+  const rt::QuietFloatingPoint quiet;
+  const Extended determinant = 1.0L - nu_tr - 2.0L * nu_ax * nu_ax * (E_tr / E_ax);
+  if (!(determinant > 0.0L) || quiet.Fault() != 0) return "1 - NU_TR - 2 NU_AX^2 E_TR/E_AX must be above 0";
+  return nullptr;
+}
+
+bool ExpansionInRange(Extended alpha) { return alpha >= -1e-3L && alpha <= 1e-3L; }
 
 bool AspectRatioInRange(Extended s) {
   if (!(s >= 1e-2400L && s <= 1e1600L)) return false;

@@ -17,6 +17,19 @@ inline constexpr const char* kReinforcementModulusRange = "0 or above (GPa)";
 bool PoissonRatioInRange(Extended nu);
 inline constexpr const char* kPoissonRatioRange = "above -1 and below 0.5";
 
+// A transversely isotropic phase of axial and transverse Young's moduli
+// and axial shear modulus (GPa) and axial and transverse Poisson ratios:
+// its stiffness is positive definite when E_AX, E_TR and G_AX are above 0,
+// NU_TR is above -1 and below 1, and 1 - NU_TR - 2 NU_AX^2 E_TR/E_AX is
+// above 0 (the determinant of the normal block). Null when it is, else the
+// rule it breaks. The quotient is formed with the faults masked.
+const char* TransverselyIsotropicRuleBroken(Extended E_ax, Extended E_tr, Extended G_ax, Extended nu_ax, Extended nu_tr);
+
+// A coefficient of thermal expansion (1/K): real solids lie within 1e-3
+// of 0, and a coefficient written in ppm/K (58 for 5.8e-5) lies beyond.
+bool ExpansionInRange(Extended alpha);
+inline constexpr const char* kExpansionRange = "from -1e-3 to 1e-3 (1/K)";
+
 // The aspect ratio where the spheroid formulas hold in extended arithmetic:
 // they overflow beyond about 1e1644 and below about 1e-2466, and the range
 // stops well inside; within 1e-5 of 1 they subtract nearly equal numbers

@@ -9,6 +9,7 @@
 #include <array>
 #include <charconv>
 #include <cstring>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -59,6 +60,29 @@ moritanaka::Isotropic Phase(const py::handle& values, const char* what) {
   return {p.at(0), p.at(1)};
 }
 
+// Two numbers are an isotropic reinforcement, five a transversely isotropic
+// one (the package has counted them).
+moritanaka::Reinforcement ReinforcementOf(const py::handle& values) {
+  const std::vector<long double> p = Numbers(values, "reinforcement");
+  if (p.size() == 2) return moritanaka::Isotropic{p[0], p[1]};
+  return moritanaka::TransverselyIsotropic(p.at(0), p.at(1), p.at(2), p.at(3), p.at(4));
+}
+
+// None, or the matrix's, the reinforcement's axial and its transverse
+// coefficient.
+std::optional<moritanaka::Expansion> ExpansionOf(const py::handle& values) {
+  if (values.is_none()) return std::nullopt;
+  const std::vector<long double> a = Numbers(values, "cte");
+  return moritanaka::Expansion{a.at(0), a.at(1), a.at(2)};
+}
+
+py::array_t<double> Column(const std::vector<long double>& values) {
+  py::array_t<double> column(static_cast<py::ssize_t>(values.size()));
+  auto v = column.mutable_unchecked<1>();
+  for (std::size_t k = 0; k < values.size(); ++k) v(static_cast<py::ssize_t>(k)) = static_cast<double>(values[k]);
+  return column;
+}
+
 // The results as arrays: one of length n a constant, and the stiffness
 // n x 6 x 6.
 template <class Result>
@@ -67,10 +91,9 @@ py::tuple Arrays(const std::vector<Result>& results,
   const py::ssize_t n = static_cast<py::ssize_t>(results.size());
   py::dict constants;
   for (const auto& [name, field] : fields) {
-    py::array_t<double> column(n);
-    auto v = column.mutable_unchecked<1>();
-    for (py::ssize_t k = 0; k < n; ++k) v(k) = static_cast<double>(results[static_cast<std::size_t>(k)].*field);
-    constants[name] = column;
+    std::vector<long double> values;
+    for (const Result& r : results) values.push_back(r.*field);
+    constants[name] = Column(values);
   }
   py::array_t<double> stiffness({n, py::ssize_t{6}, py::ssize_t{6}});
   auto v = stiffness.mutable_unchecked<3>();
@@ -83,23 +106,38 @@ py::tuple Arrays(const std::vector<Result>& results,
 }
 
 py::tuple Aligned(const py::handle& matrix, const py::handle& reinforcement, const std::string& aspect,
-                  const py::handle& vf) {
-  const moritanaka::Isotropic m = Phase(matrix, "matrix"), r = Phase(reinforcement, "reinforcement");
+                  const py::handle& vf, const py::handle& cte) {
+  const moritanaka::Isotropic m = Phase(matrix, "matrix");
+  const moritanaka::Reinforcement r = ReinforcementOf(reinforcement);
   const long double s = moritanaka::number(aspect, "aspect");
   const std::vector<long double> fractions = Numbers(vf, "vf");
+  const std::optional<moritanaka::Expansion> expansion = ExpansionOf(cte);
   std::vector<moritanaka::AlignedResult> results;
   {
     const py::gil_scoped_release release;
-    results = moritanaka::aligned(m, r, s, fractions);
+    results = moritanaka::aligned(m, r, s, fractions, expansion);
   }
   using R = moritanaka::AlignedResult;
-  return Arrays<R>(results, {{"vf", &R::vf}, {"Eax", &R::Eax}, {"Etr", &R::Etr}, {"nta", &R::nta}, {"nat", &R::nat},
-                             {"ntt", &R::ntt}, {"Gtt", &R::Gtt}, {"Gat", &R::Gat}});
+  py::tuple arrays = Arrays<R>(results, {{"vf", &R::vf}, {"Eax", &R::Eax}, {"Etr", &R::Etr}, {"nta", &R::nta},
+                                         {"nat", &R::nat}, {"ntt", &R::ntt}, {"Gtt", &R::Gtt}, {"Gat", &R::Gat}});
+  if (expansion) {
+    std::vector<long double> ax, tr;
+    for (const R& result : results) {
+      ax.push_back(*result.alpha_ax);
+      tr.push_back(*result.alpha_tr);
+    }
+    py::dict constants = arrays[0];
+    constants["alpha_ax"] = Column(ax);
+    constants["alpha_tr"] = Column(tr);
+  }
+  return arrays;
 }
 
 py::tuple Oriented(const py::handle& matrix, const py::handle& reinforcement, const std::string& aspect,
-                   const py::handle& vf, const py::handle& a, const std::string& closure) {
-  const moritanaka::Isotropic m = Phase(matrix, "matrix"), r = Phase(reinforcement, "reinforcement");
+                   const py::handle& vf, const py::handle& a, const std::string& closure, const py::handle& cte) {
+  const moritanaka::Isotropic m = Phase(matrix, "matrix");
+  const moritanaka::Reinforcement r = ReinforcementOf(reinforcement);
+  const std::optional<moritanaka::Expansion> expansion = ExpansionOf(cte);
   const long double s = moritanaka::number(aspect, "aspect");
   const std::vector<long double> fractions = Numbers(vf, "vf");
   const std::vector<long double> components = Numbers(a, "a");
@@ -112,12 +150,23 @@ py::tuple Oriented(const py::handle& matrix, const py::handle& reinforcement, co
   std::vector<moritanaka::OrientedResult> results;
   {
     const py::gil_scoped_release release;
-    results = moritanaka::oriented(m, r, s, fractions, A, closure);
+    results = moritanaka::oriented(m, r, s, fractions, A, closure, expansion);
   }
   using R = moritanaka::OrientedResult;
-  return Arrays<R>(results, {{"vf", &R::vf}, {"E1", &R::E1}, {"E2", &R::E2}, {"E3", &R::E3}, {"G12", &R::G12},
-                             {"G13", &R::G13}, {"G23", &R::G23}, {"nu12", &R::nu12}, {"nu13", &R::nu13},
-                             {"nu21", &R::nu21}, {"nu23", &R::nu23}, {"nu31", &R::nu31}, {"nu32", &R::nu32}});
+  py::tuple arrays =
+      Arrays<R>(results, {{"vf", &R::vf}, {"E1", &R::E1}, {"E2", &R::E2}, {"E3", &R::E3}, {"G12", &R::G12},
+                          {"G13", &R::G13}, {"G23", &R::G23}, {"nu12", &R::nu12}, {"nu13", &R::nu13},
+                          {"nu21", &R::nu21}, {"nu23", &R::nu23}, {"nu31", &R::nu31}, {"nu32", &R::nu32}});
+  if (expansion) {
+    static constexpr const char* kNames[6] = {"alpha1", "alpha2", "alpha3", "alpha23", "alpha13", "alpha12"};
+    py::dict constants = arrays[0];
+    for (std::size_t k = 0; k < 6; ++k) {
+      std::vector<long double> values;
+      for (const R& result : results) values.push_back((*result.alpha)[k]);
+      constants[kNames[k]] = Column(values);
+    }
+  }
+  return arrays;
 }
 
 py::array_t<double> Eshelby(const std::string& aspect, const std::string& nu) {

@@ -157,6 +157,30 @@ std::string InvalidMessage(void (*call)()) {
   return "";
 }
 
+// Carbon fibres in epoxy, transversely isotropic, with their expansion:
+// the values that independent codes agree on to 1e-13.
+TEST(Library, TransverselyIsotropicFibresAndExpansion) {
+  const moritanaka::AlignedResult r = moritanaka::aligned(
+      {3.5L, 0.35L}, moritanaka::TransverselyIsotropic(230, 15, 24, 0.2L, 0.45L), 20, 0.3L,
+      moritanaka::Expansion{5.8e-5L, -5e-7L, 7e-6L});
+  const std::pair<long double, long double> values[] = {
+      {r.Eax, 43.2384254924L}, {r.Etr, 5.3955845935L}, {r.nat, 0.3219095466L}, {r.nta, 0.0401700610L},
+      {r.ntt, 0.4942411893L},  {r.Gat, 2.2600557280L}, {r.Gtt, 1.8054597317L}};
+  for (const auto& [value, written] : values) EXPECT_NEAR(value, written, 5.1e-11L);
+  ASSERT_TRUE(r.alpha_ax && r.alpha_tr);
+  EXPECT_NEAR(*r.alpha_ax / 3.4787517525e-6L, 1, 1e-10L);
+  EXPECT_NEAR(*r.alpha_tr / 5.3045854176e-5L, 1, 1e-10L);
+  // Oriented along axis 3, the same composite and expansion.
+  const moritanaka::OrientedResult o = moritanaka::oriented(
+      {3.5L, 0.35L}, {230, 15, 24, 0.2L, 0.45L}, 20, 0.3L, {0, 0, 1, 0, 0, 0}, "orthotropic",
+      moritanaka::Expansion{5.8e-5L, -5e-7L, 7e-6L});
+  ASSERT_TRUE(o.alpha);
+  EXPECT_NEAR((*o.alpha)[2] / *r.alpha_ax, 1, 1e-12L);
+  EXPECT_NEAR((*o.alpha)[0] / *r.alpha_tr, 1, 1e-12L);
+  EXPECT_EQ((*o.alpha)[3], 0);
+  EXPECT_FALSE(moritanaka::aligned({3.5L, 0.35L}, {72, 0.22L}, 20, 0.3L).alpha_ax);
+}
+
 TEST(Library, BadInputsThrowNamingThem) {
   struct Case {
     void (*call)();
@@ -175,6 +199,12 @@ TEST(Library, BadInputsThrowNamingThem) {
       {[] { moritanaka::oriented(kMatrix, kFibre, 5, 0.2L, {1, 0, 0, 0, 0, 0}, "cubic"); }, "closure = \"cubic\""},
       {[] { moritanaka::oriented(kMatrix, kFibre, 5, 0.2L, {0.5L, 0.5L, 0.5L, 0, 0, 0}); }, "has a trace other than 1"},
       {[] { moritanaka::oriented(kMatrix, kFibre, 5, 0.2L, {0.5L, 0.5L, 0, 0.1L, 0, 0}); }, "not positive semi-definite"},
+      {[] { moritanaka::aligned(kMatrix, {230, 15, 24, 0.2L, 1}, 5, 0.2L); },
+       "(230, 15, 24, 0.2, 1) has no positive definite stiffness: NU_TR must be above -1 and below 1"},
+      {[] { moritanaka::aligned(kMatrix, {10, 15, 24, 0.6L, 0.45L}, 5, 0.2L); },
+       "has no positive definite stiffness: 1 - NU_TR - 2 NU_AX^2 E_TR/E_AX must be above 0"},
+      {[] { moritanaka::aligned(kMatrix, kFibre, 5, 0.2L, moritanaka::Expansion{58, 5e-6L, 5e-6L}); },
+       "expansion.matrix = 58 is out of range"},
   };
   for (const Case& c : cases) {
     const std::string message = InvalidMessage(c.call);

@@ -83,12 +83,34 @@ def _several(vf: Any) -> bool:
     return not (isinstance(vf, (numbers.Number, str, bytes)) or (isinstance(vf, np.ndarray) and vf.ndim == 0))
 
 
-def _phase(values: Any, name: str) -> list:
+def _phase(values: Any, name: str, transverse: bool = False) -> list:
+    form = "(E, nu) or (E_ax, E_tr, G_ax, nu_ax, nu_tr)" if transverse else "(E, nu)"
     if isinstance(values, (str, bytes)) or not isinstance(values, (Sequence, np.ndarray)):
-        raise TypeError(f"{name} must be (E, nu), not {type(values).__name__}")
-    if len(values) != 2:
-        raise ValueError(f"{name} must be (E, nu): two numbers, not {len(values)}")
+        raise TypeError(f"{name} must be {form}, not {type(values).__name__}")
+    if len(values) != 2 and not (transverse and len(values) == 5):
+        counted = "two or five numbers" if transverse else "two numbers"
+        raise ValueError(f"{name} must be {form}: {counted}, not {len(values)}")
     return [_text(v, name) for v in values]
+
+
+def _cte(matrix_cte: Any, reinforcement_cte: Any) -> Any:
+    """None, or the matrix's, the reinforcement's axial and its transverse
+    coefficient as texts."""
+    if matrix_cte is None and reinforcement_cte is None:
+        return None
+    if matrix_cte is None or reinforcement_cte is None:
+        given, missing = ("matrix_cte", "reinforcement_cte") if reinforcement_cte is None else \
+            ("reinforcement_cte", "matrix_cte")
+        raise ValueError(f"{given} needs {missing}: the composite's expansion takes both phases'")
+    if isinstance(reinforcement_cte, (Sequence, np.ndarray)) and not isinstance(reinforcement_cte, (str, bytes)):
+        if len(reinforcement_cte) != 2:
+            raise ValueError("reinforcement_cte must be alpha or (alpha_ax, alpha_tr): one or two numbers, "
+                             f"not {len(reinforcement_cte)}")
+        axial, transverse = reinforcement_cte
+    else:
+        axial = transverse = reinforcement_cte
+    return [_text(matrix_cte, "matrix_cte"), _text(axial, "reinforcement_cte"),
+            _text(transverse, "reinforcement_cte")]
 
 
 class Result(dict):
@@ -122,39 +144,56 @@ class Result(dict):
         return pandas.DataFrame(self.table)
 
 
-def aligned(matrix: Sequence[Real], reinforcement: Sequence[Real], aspect: Real, vf: Any) -> Result:
+_REINFORCEMENT_DOC = """reinforcement: (E, nu) as the matrix's (E 0 or above; 0: pores), or
+        (E_ax, E_tr, G_ax, nu_ax, nu_tr), transversely isotropic about the
+        spheroids' axis (carbon, aramid): the axial and transverse Young's moduli
+        and the axial shear modulus in GPa, the axial Poisson ratio (transverse
+        strain over axial strain under an axial load) and the transverse one;
+        its stiffness positive definite."""
+
+
+def aligned(matrix: Sequence[Real], reinforcement: Sequence[Real], aspect: Real, vf: Any,
+            matrix_cte: Real | None = None, reinforcement_cte: Any = None) -> Result:
     """The composite of aligned spheroids, axis 3 the axis of the spheroids.
 
-    matrix, reinforcement: (E, nu), Young's modulus in GPa and Poisson ratio;
-        E above 0 for the matrix, 0 or above for the reinforcement (0: pores),
-        nu above -1 and below 0.5.
+    matrix: (E, nu), Young's modulus in GPa (above 0) and Poisson ratio (above
+        -1 and below 0.5).
+    {reinforcement}
     aspect: the spheroids' aspect ratio, from 1e-2400 to 1e1600, and 1 or at
         least 1e-5 away from it (above 1 fibres, 1 spheres, below 1 platelets).
     vf: the reinforcement volume fraction, from 0 to below 1; or a sequence or
         numpy array of them.
+    matrix_cte, reinforcement_cte: the phases' coefficients of thermal
+        expansion (1/K, from -1e-3 to 1e-3), given together; the
+        reinforcement's one number or (alpha_ax, alpha_tr).
 
     Returns a Result of vf, Eax and Etr (the axial and transverse Young's
     moduli, GPa), nta (transverse load, axial strain), nat (axial load,
     transverse strain) and ntt (transverse-transverse Poisson ratio), Gtt and
-    Gat (the transverse-transverse and axial-transverse shear moduli, GPa), and
-    its stiffness. A value out of its range, or inputs for which the model's
-    arithmetic cannot keep 1e-9, raise ValueError naming them; a value that
-    is not a real number raises TypeError.
+    Gat (the transverse-transverse and axial-transverse shear moduli, GPa),
+    with the expansion alpha_ax and alpha_tr (1/K), and its stiffness. A value
+    out of its range, or inputs for which the model's arithmetic cannot keep
+    1e-9, raise ValueError naming them; a value that is not a real number
+    raises TypeError.
     """
-    constants, stiffness = _core.aligned(_phase(matrix, "matrix"), _phase(reinforcement, "reinforcement"),
-                                         _text(aspect, "aspect"), _texts(vf if _several(vf) else [vf], "vf"))
+    constants, stiffness = _core.aligned(_phase(matrix, "matrix"), _phase(reinforcement, "reinforcement", True),
+                                         _text(aspect, "aspect"), _texts(vf if _several(vf) else [vf], "vf"),
+                                         _cte(matrix_cte, reinforcement_cte))
     return Result(constants, stiffness, _several(vf))
 
 
+aligned.__doc__ = aligned.__doc__.replace("{reinforcement}", _REINFORCEMENT_DOC)
+
+
 def oriented(matrix: Sequence[Real], reinforcement: Sequence[Real], aspect: Real, vf: Any, a: Sequence[Real],
-             closure: str = "orthotropic") -> Result:
+             closure: str = "orthotropic", matrix_cte: Real | None = None, reinforcement_cte: Any = None) -> Result:
     """The composite averaged over the fibres' second-order orientation tensor A
     (Advani-Tucker), in the axes of A; the aligned composite's axis 3 is the
     axis of a fibre.
 
-    matrix, reinforcement: (E, nu), Young's modulus in GPa and Poisson ratio;
-        E above 0 for the matrix, 0 or above for the reinforcement, nu above -1
-        and below 0.5.
+    matrix: (E, nu), Young's modulus in GPa (above 0) and Poisson ratio (above
+        -1 and below 0.5).
+    {reinforcement}
     aspect: the fibres' aspect ratio, from 1e-2400 to 1e1600, and 1 or at least
         1e-5 away from it.
     vf: the reinforcement volume fraction, from 0 to below 1; or a sequence or
@@ -164,17 +203,24 @@ def oriented(matrix: Sequence[Real], reinforcement: Sequence[Real], aspect: Real
         (a = (0, 0, 1) is the aligned composite, axis 3 the fibres).
     closure: how the fourth-order tensor follows from A: "orthotropic" (the
         orthotropic fitted closure), "hybrid", "quadratic" or "linear".
+    matrix_cte, reinforcement_cte: as for aligned.
 
     Returns a Result of vf, E1, E2, E3, G12, G13, G23 (GPa), the Poisson ratios
     nu12, nu13, nu21, nu23, nu31, nu32 (nu_ij = -(strain j)/(strain i) under a
-    load along i) and the stiffness. Errors as for aligned.
+    load along i), with the expansion alpha1, alpha2, alpha3, alpha23,
+    alpha13, alpha12 (1/K, the thermal strain per kelvin in the axes of A,
+    shear parts as engineering strains), and the stiffness. Errors as for
+    aligned.
     """
     if not isinstance(closure, str):
         raise TypeError(f"closure must be a name, not {type(closure).__name__}")
-    constants, stiffness = _core.oriented(_phase(matrix, "matrix"), _phase(reinforcement, "reinforcement"),
+    constants, stiffness = _core.oriented(_phase(matrix, "matrix"), _phase(reinforcement, "reinforcement", True),
                                           _text(aspect, "aspect"), _texts(vf if _several(vf) else [vf], "vf"),
-                                          _texts(a, "a"), closure)
+                                          _texts(a, "a"), closure, _cte(matrix_cte, reinforcement_cte))
     return Result(constants, stiffness, _several(vf))
+
+
+oriented.__doc__ = oriented.__doc__.replace("{reinforcement}", _REINFORCEMENT_DOC)
 
 
 def eshelby(aspect: Real, nu: Real) -> np.ndarray:

@@ -1,5 +1,5 @@
 # The compiled part of the package: numbers as texts or numeric arrays.
-from typing import Sequence, Union
+from typing import Optional, Sequence, Union
 
 import numpy as np
 
@@ -7,8 +7,8 @@ Numbers = Union[Sequence[str], np.ndarray]
 
 __version__: str
 
-def aligned(matrix: Sequence[str], reinforcement: Sequence[str], aspect: str,
-            vf: Numbers) -> tuple[dict[str, np.ndarray], np.ndarray]: ...
+def aligned(matrix: Sequence[str], reinforcement: Sequence[str], aspect: str, vf: Numbers,
+            cte: Optional[Sequence[str]]) -> tuple[dict[str, np.ndarray], np.ndarray]: ...
 def oriented(matrix: Sequence[str], reinforcement: Sequence[str], aspect: str, vf: Numbers, a: Numbers,
-             closure: str) -> tuple[dict[str, np.ndarray], np.ndarray]: ...
+             closure: str, cte: Optional[Sequence[str]]) -> tuple[dict[str, np.ndarray], np.ndarray]: ...
 def eshelby(aspect: str, nu: str) -> np.ndarray: ...

@@ -61,6 +61,27 @@ def test_oriented_gives_the_programs_values_in_the_axes_of_a():
     assert np.array_equal(r["stiffness"], np.array(doc["results"][0]["stiffness"]))
 
 
+@pytest.mark.parametrize("orientation", [None, (0.6, 0.3, 0.1, 0.05, 0.02, 0.01)])
+def test_fibres_and_expansion_give_the_programs_values(orientation):
+    options = ["--matrix", "3.5,0.35", "--reinforcement", "230,15,24,0.2,0.45", "--aspect", "20", "--vf", "0.3",
+               "--matrix-cte", "5.8e-5", "--reinforcement-cte", "-5e-7,7e-6"]
+    phases = dict(matrix=(3.5, 0.35), reinforcement=(230, 15, 24, 0.2, 0.45), aspect=20, vf=0.3, matrix_cte=5.8e-5,
+                  reinforcement_cte=(-5e-7, 7e-6))
+    if orientation is None:
+        doc = program_json(*options)
+        r = moritanaka.aligned(**phases)
+        keys = ALIGNED_KEYS + ["alpha_ax", "alpha_tr"]
+    else:
+        doc = program_json(*options, "--orientation", ",".join(map(str, orientation)))
+        r = moritanaka.oriented(**phases, a=orientation)
+        keys = ORIENTED_KEYS + ["alpha1", "alpha2", "alpha3", "alpha23", "alpha13", "alpha12"]
+    for key in keys:
+        assert r[key] == doc["results"][0][key], key
+    if orientation is None:
+        assert r["Eax"] == pytest.approx(43.2384254924, abs=5.1e-11)
+        assert r["alpha_tr"] == pytest.approx(5.3045854176e-5, rel=1e-10)
+
+
 def test_three_values_are_a_diagonal_a():
     three = moritanaka.oriented(matrix=MATRIX, reinforcement=FIBRE, aspect=5, vf=0.2, a=(0.5, 0.3, 0.2))
     six = moritanaka.oriented(matrix=MATRIX, reinforcement=FIBRE, aspect=5, vf=0.2, a=(0.5, 0.3, 0.2, 0, 0, 0))
@@ -85,6 +106,13 @@ def test_eshelby_is_the_programs():
     (lambda: moritanaka.oriented(matrix=MATRIX, reinforcement=FIBRE, aspect=5, vf=0.2, a=(1, 0, 0), closure="x"),
      "closure"),
     (lambda: moritanaka.eshelby(5, float("nan")), "nu"),
+    (lambda: moritanaka.aligned(matrix=MATRIX, reinforcement=(10, 15, 24, 0.6, 0.45), aspect=5, vf=0.2),
+     "no positive definite stiffness"),
+    (lambda: moritanaka.aligned(matrix=MATRIX, reinforcement=(230, 15, 24), aspect=5, vf=0.2), "two or five"),
+    (lambda: moritanaka.aligned(matrix=MATRIX, reinforcement=FIBRE, aspect=5, vf=0.2, matrix_cte=5e-5),
+     "matrix_cte needs reinforcement_cte"),
+    (lambda: moritanaka.aligned(matrix=MATRIX, reinforcement=FIBRE, aspect=5, vf=0.2, matrix_cte=58,
+                                reinforcement_cte=5e-6), "expansion.matrix"),
 ])
 def test_bad_inputs_raise_value_error_naming_them(call, name):
     with pytest.raises(ValueError, match=name):

@@ -19,6 +19,7 @@
 #pragma once
 
 #include <array>
+#include <optional>
 #include <string_view>
 #include <vector>
 
@@ -60,25 +61,62 @@ struct Isotropic {
   long double nu;
 };
 
+// A phase transversely isotropic about the spheroids' axis (a carbon or
+// aramid fibre): axial and transverse Young's moduli and axial shear
+// modulus in GPa, the axial Poisson ratio (transverse strain over axial
+// strain under an axial load, a datasheet's nu12 with 1 the fibre axis)
+// and the transverse one (G_tr = E_tr / (2 (1 + nu_tr))). Its stiffness
+// must be positive definite: E_ax, E_tr, G_ax above 0, nu_tr above -1 and
+// below 1, 1 - nu_tr - 2 nu_ax^2 E_tr/E_ax above 0.
+struct TransverselyIsotropic {
+  TransverselyIsotropic(long double E_ax_, long double E_tr_, long double G_ax_, long double nu_ax_, long double nu_tr_)
+      : E_ax(E_ax_), E_tr(E_tr_), G_ax(G_ax_), nu_ax(nu_ax_), nu_tr(nu_tr_) {}
+  long double E_ax, E_tr, G_ax, nu_ax, nu_tr;
+};
+
+// The reinforcement: isotropic ({E, nu}; E = 0 is pores) or transversely
+// isotropic ({E_ax, E_tr, G_ax, nu_ax, nu_tr}).
+struct Reinforcement {
+  Reinforcement(Isotropic phase) : transverse(false), isotropic(phase), fibre(0, 0, 0, 0, 0) {}
+  Reinforcement(long double E, long double nu) : Reinforcement(Isotropic{E, nu}) {}
+  Reinforcement(TransverselyIsotropic phase) : transverse(true), isotropic{0, 0}, fibre(phase) {}
+  Reinforcement(long double E_ax, long double E_tr, long double G_ax, long double nu_ax, long double nu_tr)
+      : Reinforcement(TransverselyIsotropic(E_ax, E_tr, G_ax, nu_ax, nu_tr)) {}
+  bool transverse;
+  Isotropic isotropic;
+  TransverselyIsotropic fibre;
+};
+
+// The phases' thermal expansion coefficients (1/K): the matrix's, and the
+// reinforcement's along and across its axis (the same for an isotropic
+// one).
+struct Expansion {
+  long double matrix, reinforcement_ax, reinforcement_tr;
+};
+
 // The aligned composite, axis 3 the axis of the spheroids: the axial and
 // transverse Young's moduli, the Poisson ratios nta (transverse load,
 // axial strain), nat (axial load, transverse strain) and ntt (transverse-
 // transverse), the transverse-transverse and axial-transverse shear moduli
-// (GPa), and the stiffness (GPa).
+// (GPa), the stiffness (GPa), and with the phases' expansion given the
+// composite's along and across the axis (1/K).
 struct AlignedResult {
   long double vf, Eax, Etr, nta, nat, ntt, Gtt, Gat;
   Matrix stiffness;
+  std::optional<long double> alpha_ax, alpha_tr;
 };
 
 // The composite at volume fraction vf (from 0 to below 1) of spheroids of
 // aspect ratio `aspect` (from 1e-2400 to 1e1600; 1 or at least 1e-5 away
 // from it: above 1 fibres, 1 spheres, below 1 platelets).
-MORITANAKA_API AlignedResult aligned(Isotropic matrix, Isotropic reinforcement, long double aspect, long double vf);
+MORITANAKA_API AlignedResult aligned(Isotropic matrix, const Reinforcement& reinforcement, long double aspect,
+                                     long double vf, const std::optional<Expansion>& expansion = std::nullopt);
 // The same at each volume fraction of vf, with S computed once: the values
 // of one call per fraction. Every input is checked, however many fractions
 // vf holds.
-MORITANAKA_API std::vector<AlignedResult> aligned(Isotropic matrix, Isotropic reinforcement, long double aspect,
-                                                  const std::vector<long double>& vf);
+MORITANAKA_API std::vector<AlignedResult> aligned(Isotropic matrix, const Reinforcement& reinforcement,
+                                                  long double aspect, const std::vector<long double>& vf,
+                                                  const std::optional<Expansion>& expansion = std::nullopt);
 
 // The Eshelby tensor of a spheroid of aspect ratio `aspect` along axis 3 in
 // a matrix of Poisson ratio nu (its shear diagonal carries twice the tensor
@@ -91,15 +129,23 @@ MORITANAKA_API Matrix eshelby(long double aspect, long double nu);
 // nu_ij = -(strain j)/(strain i) under a load along i, and the stiffness
 // (GPa). The closure is "orthotropic" (the orthotropic fitted closure),
 // "hybrid", "quadratic" or "linear".
+// With the phases' expansion given, alpha is the thermal strain per
+// kelvin in the axes of A: alpha1, alpha2, alpha3, alpha23, alpha13,
+// alpha12, shear parts as engineering strains.
 struct OrientedResult {
   long double vf, E1, E2, E3, G12, G13, G23, nu12, nu13, nu21, nu23, nu31, nu32;
   Matrix stiffness;
+  std::optional<std::array<long double, 6>> alpha;
 };
 
-MORITANAKA_API OrientedResult oriented(Isotropic matrix, Isotropic reinforcement, long double aspect, long double vf,
-                                       std::array<long double, 6> A, std::string_view closure = "orthotropic");
-MORITANAKA_API std::vector<OrientedResult> oriented(Isotropic matrix, Isotropic reinforcement, long double aspect,
-                                                    const std::vector<long double>& vf, std::array<long double, 6> A,
-                                                    std::string_view closure = "orthotropic");
+MORITANAKA_API OrientedResult oriented(Isotropic matrix, const Reinforcement& reinforcement, long double aspect,
+                                       long double vf, std::array<long double, 6> A,
+                                       std::string_view closure = "orthotropic",
+                                       const std::optional<Expansion>& expansion = std::nullopt);
+MORITANAKA_API std::vector<OrientedResult> oriented(Isotropic matrix, const Reinforcement& reinforcement,
+                                                    long double aspect, const std::vector<long double>& vf,
+                                                    std::array<long double, 6> A,
+                                                    std::string_view closure = "orthotropic",
+                                                    const std::optional<Expansion>& expansion = std::nullopt);
 
 }  // namespace moritanaka
