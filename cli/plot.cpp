@@ -76,6 +76,15 @@ constexpr Line kOrientedRatios[] = {
     {"nu31", "ν_{31}", "lw 2 pt 6"}, {"nu32", "ν_{32}", "lw 2 pt 8"},
 };
 
+constexpr Line kAlignedExpansion[] = {
+    {"alpha_ax", "α_{ax}", "lw 2 pt 7"},
+    {"alpha_tr", "α_{tr}", "lw 2 pt 5"},
+};
+constexpr Line kOrientedExpansion[] = {
+    {"alpha1", "α_1", "lw 2 pt 7"},       {"alpha2", "α_2", "lw 2 pt 5"},       {"alpha3", "α_3", "lw 2 pt 9"},
+    {"alpha23", "α_{23}", "lw 2 pt 4"}, {"alpha13", "α_{13}", "lw 2 pt 6"}, {"alpha12", "α_{12}", "lw 2 pt 8"},
+};
+
 template <std::size_t n>
 std::string PlotCommand(const Line (&lines)[n], const std::vector<Column>& columns) {
   std::string command = "plot ";
@@ -112,8 +121,9 @@ std::string Ranges(const Line (&lines)[n], const std::vector<Column>& columns, c
 std::string Script(const Options& o, const CommandLineResults& r) {
   const std::vector<Column> columns = Columns(o, r);
   std::string s = "set encoding utf8\n";
-  s += IsSvg(o.plot) ? "set terminal svg size 1200,560 dynamic enhanced font 'Sans,12' background rgb 'white'\n"
-                     : "set terminal pngcairo size 1200,560 enhanced font 'Sans,10' background rgb 'white'\n";
+  const std::string width = o.expansion ? "1800" : "1200";
+  s += IsSvg(o.plot) ? "set terminal svg size " + width + ",560 dynamic enhanced font 'Sans,12' background rgb 'white'\n"
+                     : "set terminal pngcairo size " + width + ",560 enhanced font 'Sans,10' background rgb 'white'\n";
   s += "set output\n";
   // The data: the volume fraction, then every column.
   s += "$data << EOD\n";
@@ -123,15 +133,28 @@ std::string Script(const Options& o, const CommandLineResults& r) {
     s += "\n";
   }
   s += "EOD\n";
-  std::string title = "Mori-Tanaka estimate: matrix E = " + Shortest(o.matrix.E) + " GPa, ν = " +
-                      Shortest(o.matrix.nu) + "; reinforcement E = " + Shortest(o.reinforcement.E) +
-                      " GPa, ν = " + Shortest(o.reinforcement.nu) + "; aspect ratio " + Shortest(o.aspect);
+  // The inputs as gnuplot's enhanced text writes them: nu as ν, the
+  // suffixes ax and tr as subscripts.
+  std::string title = "Mori-Tanaka estimate: ";
+  const std::string inputs = InputsText(o);
+  for (std::size_t k = 0; k < inputs.size(); ++k) {
+    if (inputs.compare(k, 2, "nu") == 0) {
+      title += "ν";
+      ++k;
+    } else if (inputs.compare(k, 3, "_ax") == 0 || inputs.compare(k, 3, "_tr") == 0) {
+      title += "_{" + inputs.substr(k + 1, 2) + "}";
+      k += 2;
+    } else {
+      title += inputs[k];
+    }
+  }
   if (o.oriented) {
     std::string A;
     for (int k = 0; k < 6; ++k) A += (k == 0 ? "" : ", ") + Shortest(o.orientation[k]);
     title += "; A = (" + A + "), " + std::string(NameOfClosure(o.closure)) + " closure";
   }
-  s += "set multiplot layout 1,2 title \"" + title + "\"\n";
+  // With the expansion, a third panel.
+  s += "set multiplot layout 1," + std::string(o.expansion ? "3" : "2") + " title \"" + title + "\"\n";
   s += "set xlabel 'reinforcement volume fraction'\nset grid\nset key top left\nset style data linespoints\n";
   s += "set ylabel 'modulus (" + std::string(UnitName(o.units)) + ")'\n";
   if (o.oriented) {
@@ -144,6 +167,14 @@ std::string Script(const Options& o, const CommandLineResults& r) {
     s += Ranges(kOrientedRatios, columns, r, o.units) + PlotCommand(kOrientedRatios, columns);
   } else {
     s += Ranges(kAlignedRatios, columns, r, o.units) + PlotCommand(kAlignedRatios, columns);
+  }
+  if (o.expansion) {
+    s += "set ylabel 'thermal expansion (1/K)'\nset key top right\nset format y '%g'\n";
+    if (o.oriented) {
+      s += Ranges(kOrientedExpansion, columns, r, o.units) + PlotCommand(kOrientedExpansion, columns);
+    } else {
+      s += Ranges(kAlignedExpansion, columns, r, o.units) + PlotCommand(kAlignedExpansion, columns);
+    }
   }
   s += "unset multiplot\n";
   return s;

@@ -241,3 +241,21 @@ def test_density_by_the_rule_of_mixtures():
     assert_close("density", density, exact.density("1.2", "1.8", "0.3"))
     table = run(("3.5", "0.35"), CARBON, "20", "0.3", "--densities", "1.2,1.8", fmt="table").stdout
     assert "density" not in table
+
+
+def test_plot_has_a_panel_of_expansion(tmp_path):
+    """With the expansion the picture has a third panel: it is half as wide
+    again."""
+    import shutil
+    import struct
+    if shutil.which("gnuplot") is None:
+        pytest.skip("no gnuplot")
+    widths = []
+    for extra in ([], ["--matrix-cte", "5.8e-5", "--reinforcement-cte", "-5e-7,7e-6"]):
+        picture = tmp_path / f"p{len(extra)}.png"
+        done = run(("3.5", "0.35"), CARBON, "20", "0.3", "--plot", str(picture), *extra, fmt="csv")
+        assert done.returncode == 0, done.stderr
+        data = picture.read_bytes()
+        assert data[:8] == b"\x89PNG\r\n\x1a\n"
+        widths.append(struct.unpack(">I", data[16:20])[0])
+    assert widths[1] == widths[0] * 3 // 2
