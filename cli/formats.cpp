@@ -306,7 +306,67 @@ std::string NameText(Extended x) {
   return name;
 }
 
+// The card's axes of the aligned composite: axis 1 the fibres' (the
+// program's 3), then the program's 1 and 2; as contracted indices, card
+// index k is the program's kCardAxis[k - 1].
+constexpr int kCardAxis[6] = {3, 1, 2, 6, 4, 5};
+
+// A number of a card's data line: CalculiX reads at most 20 characters of
+// a field (a shortest text such as 7.935510378299513e-06 has 21, and would
+// be read as 7.9355...), so the text is cut to fewer significant digits
+// where it is longer: 14 digits always fit, within 5e-15 of the value.
+std::string CardNumber(Extended x) {
+  std::string text = Shortest(x);
+  for (int digits = 16; text.size() > 20; --digits) text = Shortest(x, Form::kDouble, digits);
+  return text;
+}
+
+std::string Numbers(const Extended* values, int count, int per_line) {
+  std::string text;
+  for (int k = 0; k < count; ++k) {
+    text += (k == 0 ? "" : k % per_line == 0 ? "\n" : ", ") + CardNumber(values[k]);
+  }
+  return text + "\n";
+}
+
+// *ELASTIC, TYPE=ENGINEERING CONSTANTS: E1, E2, E3, nu12, nu13, nu23, G12,
+// G13 on one line, G23 on the next.
+std::string EngineeringCard(const Options& o, const OrthotropicConstants& c) {
+  const Extended v[9] = {InUnits(c.E1, o.units),  InUnits(c.E2, o.units), InUnits(c.E3, o.units),
+                         c.nu12,                  c.nu13,                 c.nu23,
+                         InUnits(c.G12, o.units), InUnits(c.G13, o.units), InUnits(c.G23, o.units)};
+  return "*ELASTIC, TYPE=ENGINEERING CONSTANTS\n" + Numbers(v, 9, 8);
+}
+
+// *ELASTIC, TYPE=ANISO: the 21 entries of the upper triangle by columns,
+// D1111, D1122, D2222, D1133, ..., D2323, eight to a line; the D multiply
+// engineering shear strains, as the contracted stiffness does.
+std::string AnisotropicCard(const Options& o, const Matrix6& C, const int (&axis)[6]) {
+  constexpr int kOrder[6] = {1, 2, 3, 6, 5, 4};  // 11, 22, 33, 12, 13, 23
+  Extended v[21];
+  int n = 0;
+  for (int J = 0; J < 6; ++J) {
+    for (int I = 0; I <= J; ++I) v[n++] = InUnits(C(axis[kOrder[I] - 1], axis[kOrder[J] - 1]), o.units);
+  }
+  return "*ELASTIC, TYPE=ANISO\n" + Numbers(v, 21, 8);
+}
+
+// *EXPANSION of a thermal strain per kelvin with engineering shear parts:
+// ORTHO alpha11, alpha22, alpha33; ANISO adds the tensor's alpha12,
+// alpha13, alpha23, half the engineering ones.
+std::string ExpansionCard(const Vector6& alpha, const int (&axis)[6], bool anisotropic) {
+  const Extended v[6] = {alpha(axis[0]), alpha(axis[1]), alpha(axis[2]), alpha(axis[5]) / 2, alpha(axis[4]) / 2,
+                         alpha(axis[3]) / 2};
+  return std::string("*EXPANSION, TYPE=") + (anisotropic ? "ANISO" : "ORTHO") + "\n" + Numbers(v, anisotropic ? 6 : 3, 8);
+}
+
+bool Diagonal(const Tensor2& A) { return A.a[0][1] == 0 && A.a[0][2] == 0 && A.a[1][2] == 0; }
+
 void WriteAbaqus(const Options& o, const CommandLineResults& r) {
+  const bool anisotropic = o.card == Card::kAnisotropic;
+  // An A that is not diagonal: engineering constants in its principal
+  // frame, where the average is orthotropic, with its axes.
+  const bool principal = o.oriented && !anisotropic && !Diagonal(o.A);
   const std::string phases = InputsText(o);
   std::string text = "** Mori-Tanaka estimate by " + std::string(kVersionText) + ": " + phases + "\n";
   std::string orientation;
@@ -314,48 +374,65 @@ void WriteAbaqus(const Options& o, const CommandLineResults& r) {
     for (Extended c : o.orientation) orientation += (orientation.empty() ? "" : ", ") + Shortest(c);
     text += "** Averaged over the orientation tensor A11, A22, A33, A23, A13, A12 = " + orientation + " with the " +
             NameOfClosure(o.closure) + " closure.\n";
-    text += "** The material axes are the axes of A.\n";
-  } else {
+  }
+  if (!o.oriented) {
     text += "** Material axis 1 is the axis of the fibres (the program's axis 3); axes 2 and 3 are transverse.\n";
+  } else if (principal) {
+    const Extended(&a)[3] = o.axes.a;
+    text += "** The material axes are the principal axes of A, axis 1 that of its largest principal value (" +
+            Shortest(a[0]) + ", " + Shortest(a[1]) + ", " + Shortest(a[2]) +
+            "). Each material's *ORIENTATION gives them: name it in the section, as in\n"
+            "** *SOLID SECTION, ELSET=<the elements>, MATERIAL=<the material>, ORIENTATION=<the material>_AXES\n";
+  } else if (anisotropic) {
+    text += "** The constants are in the axes of A, the model's own: the section needs no orientation.\n";
+  } else {
+    text += "** The material axes are the axes of A.\n";
   }
   text += std::string("** Moduli in ") + UnitName(o.units) + (o.expansion ? ", expansion in 1/K" : "") +
           (o.densities_given ? ", density in the unit of --densities" : "") + ".\n";
+  static constexpr int kSame[6] = {1, 2, 3, 4, 5, 6};
+  const int(&axis)[6] = o.oriented ? kSame : kCardAxis;
   std::vector<std::string> used;
   for (int i = 0; i < r.fractions.count; ++i) {
-    // E1, E2, E3, nu12, nu13, nu23, G12, G13, then G23.
-    std::vector<Extended> v;
-    if (o.oriented) {
-      const OrthotropicConstants& c = r.at[i].oriented;
-      v = {c.E1, c.E2, c.E3, c.nu12, c.nu13, c.nu23, c.G12, c.G13, c.G23};
+    const FractionResults& f = r.at[i];
+    std::string elastic;
+    if (anisotropic) {
+      elastic = AnisotropicCard(o, o.oriented ? f.oriented_stiffness : f.stiffness, axis);
+    } else if (principal) {
+      elastic = EngineeringCard(o, f.principal.constants);
+    } else if (o.oriented) {
+      elastic = EngineeringCard(o, f.oriented);
     } else {
-      const PropertyTables& t = r.tables;
-      v = {t.Eax[i], t.Etr[i], t.Etr[i], t.nuaxtr[i], t.nuaxtr[i], t.nutrtr[i], t.Gaxtr[i], t.Gaxtr[i], t.Gtrtr[i]};
-    }
-    const bool modulus[9] = {true, true, true, false, false, false, true, true, true};
-    std::string values;
-    for (int k = 0; k < 9; ++k) {
-      values += (k == 0 ? "" : k == 8 ? "\n" : ", ") + Shortest(modulus[k] ? InUnits(v[k], o.units) : v[k]);
+      // E1 the axial modulus: the composite's axes 3, 1, 2.
+      const CompositeConstants& c = f.aligned;
+      elastic = EngineeringCard(o, {c.E3, c.E1, c.E1, c.G23, c.G23, c.G12, c.nu31, c.nu31, 0, c.nu12, 0, 0});
     }
     // The user's name, numbered when there are several; else one made of
     // the volume fraction and a hash of the inputs and the constants, so
     // that two cards of different materials differ in name; numbered where
     // one would repeat within the run.
+    // The hash takes the card's numbers without its keyword line and last
+    // line end, as it has since names were made so.
+    const std::string numbers = elastic.substr(elastic.find('\n') + 1, elastic.size() - elastic.find('\n') - 2);
     char hash[16];
-    std::snprintf(hash, sizeof hash, "%08X", Hash(phases + orientation + NameOfClosure(o.closure) + values));
+    std::snprintf(hash, sizeof hash, "%08X", Hash(phases + orientation + NameOfClosure(o.closure) + numbers));
     std::string name = !o.name.empty() ? o.name + (r.fractions.count > 1 ? "_" + Shortest(i) : "")
                                        : "MT_VF_" + NameText(r.fractions.vf[i]) + "_" + hash;
     if (std::find(used.begin(), used.end(), name) != used.end()) name += "_" + Shortest(i);
     used.push_back(name);
+    if (principal) {
+      const Extended(&R)[3][3] = o.axes.R;
+      const Extended points[6] = {R[0][0], R[1][0], R[2][0], R[0][1], R[1][1], R[2][1]};
+      text += "*ORIENTATION, NAME=" + name + "_AXES, SYSTEM=RECTANGULAR\n" + Numbers(points, 6, 8);
+    }
     text += "*MATERIAL, NAME=" + name + "\n";
     text += "** volume fraction " + Shortest(r.fractions.vf[i]) + "\n";
-    text += "*ELASTIC, TYPE=ENGINEERING CONSTANTS\n" + values + "\n";
+    text += elastic;
     if (o.expansion) {
-      // In the card's axes: aligned, its axis 1 is the fibres' axis.
-      const Vector6& a = o.oriented ? r.at[i].oriented_alpha : r.at[i].alpha;
-      const Extended along[3] = {o.oriented ? a(1) : a(3), o.oriented ? a(2) : a(1), o.oriented ? a(3) : a(2)};
-      text += "*EXPANSION, TYPE=ORTHO\n" + Shortest(along[0]) + ", " + Shortest(along[1]) + ", " + Shortest(along[2]) + "\n";
+      const Vector6& alpha = principal ? f.principal.alpha : o.oriented ? f.oriented_alpha : f.alpha;
+      text += ExpansionCard(alpha, axis, anisotropic);
     }
-    if (o.densities_given) text += "*DENSITY\n" + Shortest(r.at[i].density) + "\n";
+    if (o.densities_given) text += "*DENSITY\n" + CardNumber(f.density) + "\n";
   }
   Put(text);
 }

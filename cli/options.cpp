@@ -120,13 +120,20 @@ const OptionSpec kPlot{"--plot", "FILE", "draw the results against the volume fr
 const OptionSpec kName{"--name", "NAME", "the name of the materials of the cards",
                        "a letter, then letters, digits and underscores, at most 60 characters"};
 
+const OptionSpec kCard{"--card", "CARD", "the elastic card of --format abaqus",
+                       "engineering (the default: engineering constants in the material's axes, for an A that "
+                       "is not diagonal its principal axes, given by an *ORIENTATION) or anisotropic (the 21 "
+                       "constants of *ELASTIC, TYPE=ANISO in the axes of A, or aligned in the card's axes)"};
+
 const OptionSpec* const kSpecs[] = {&kMatrix,    &kReinforcement, &kMatrixCte, &kReinforcementCte, &kAspect,
                                     &kFmax,      &kSteps,         &kVf,        &kMassFraction,     &kDensities,
-                                    &kOrientation, &kClosure,     &kPrefix,    &kFormat,           &kBounds,
-                                    &kUnits,     &kPlot,          &kName};
+                                    &kOrientation, &kClosure,     &kPrefix,    &kFormat,           &kCard,
+                                    &kBounds,    &kUnits,         &kPlot,      &kName};
 
 constexpr std::pair<const char*, Format> kFormatNames[] = {
     {"table", Format::kTable}, {"csv", Format::kCsv}, {"json", Format::kJson}, {"abaqus", Format::kAbaqus}};
+constexpr std::pair<const char*, Card> kCardNames[] = {{"engineering", Card::kEngineering},
+                                                       {"anisotropic", Card::kAnisotropic}};
 constexpr std::pair<const char*, Units> kUnitNames[] = {{"GPa", Units::kGPa}, {"MPa", Units::kMPa}, {"Pa", Units::kPa}};
 constexpr std::pair<const char*, Closure> kClosureNames[] = {{"orthotropic", Closure::kOrthotropic},
                                                              {"hybrid", Closure::kHybrid},
@@ -621,6 +628,7 @@ ParseOutcome ParseOptions(int argc, const char* const* argv, Options& options) {
   options.files = present[at(kPrefix)];
   options.format = options.files ? Format::kNone : Format::kTable;
   options.units = Units::kGPa;
+  options.card = Card::kEngineering;
   options.bounds = present[at(kBounds)];
   auto value = [&](const OptionSpec& spec) -> const Value& { return given[at(spec)]; };
   const bool accepted =
@@ -636,7 +644,12 @@ ParseOutcome ParseOptions(int argc, const char* const* argv, Options& options) {
       (!present[at(kClosure)] || read.Named(kClosure, "a closure", value(kClosure), kClosureNames, options.closure)) &&
       (!options.files || read.Prefix(value(kPrefix))) &&
       (!present[at(kFormat)] || read.Named(kFormat, "a format", value(kFormat), kFormatNames, options.format)) &&
+      (!present[at(kCard)] || read.Named(kCard, "a card", value(kCard), kCardNames, options.card)) &&
       (!present[at(kUnits)] || read.Named(kUnits, "a unit", value(kUnits), kUnitNames, options.units)) &&
       (!present[at(kPlot)] || read.Plot(value(kPlot))) && (!present[at(kName)] || read.Name(value(kName)));
-  return accepted ? ParseOutcome::kRun : ParseOutcome::kUsageError;
+  if (!accepted) return ParseOutcome::kUsageError;
+  if (present[at(kCard)] && options.format != Format::kAbaqus) {
+    return UsageError("--card needs --format abaqus: it chooses the cards' elastic constants");
+  }
+  return ParseOutcome::kRun;
 }

@@ -11,6 +11,7 @@
 
 enum class Format { kNone, kTable, kCsv, kJson, kAbaqus };
 enum class Units { kGPa, kMPa, kPa };
+enum class Card { kEngineering, kAnisotropic };
 
 // A phase as given: Young's modulus in GPa and Poisson ratio.
 struct PhaseInput {
@@ -42,6 +43,7 @@ struct Options {
   bool files;  // --prefix given
   std::string prefix;
   Format format;
+  Card card;  // of --format abaqus
   bool bounds;  // the bounds in the table
   Units units;
   std::string plot;  // empty: no plot

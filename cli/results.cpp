@@ -22,6 +22,10 @@ void ComputeResults(const Options& options, CommandLineResults& r) {
   in.A = options.A;
   in.axes = options.axes;
   in.closure = options.closure;
+  // The cards of an A that is not diagonal are in its principal frame.
+  const Tensor2& A = options.A;
+  in.principal = options.oriented && options.format == Format::kAbaqus && options.card == Card::kEngineering &&
+                 (A.a[0][1] != 0 || A.a[0][2] != 0 || A.a[1][2] != 0);
   in.expansion = options.expansion;
   in.alpha = options.alpha;
   in.densities = options.densities_given;

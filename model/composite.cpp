@@ -37,7 +37,7 @@ void PrepareComposite(const CompositeInput& in, CompositeOf<T>& c) {
   if (!in.oriented) return;
   PrincipalAxesOf<T> axes;
   for (int i = 0; i < 3; ++i) {
-    axes.a[i] = T(in.axes.a[i]);
+    c.a[i] = axes.a[i] = T(in.axes.a[i]);
     for (int j = 0; j < 3; ++j) {
       c.A.a[i][j] = T(in.A.a[i][j]);
       axes.R[i][j] = T(in.axes.R[i][j]);
@@ -112,7 +112,18 @@ void ComputeFraction(const CompositeInput& in, const CompositeOf<T>& c, T vf, bo
     OrientationAverage(r.stiffness, c.A, c.A4, r.oriented_stiffness);
     ConstantsOfStiffness(r.oriented_stiffness, r.oriented);
     if (in.expansion) OrientedExpansion(r.stiffness, r.alpha, c.A.a, r.oriented_stiffness, r.oriented_alpha);
+    if (in.principal) ComputePrincipal(in, r, c.a, r.principal);
   }
+}
+
+template <class T>
+void ComputePrincipal(const CompositeInput& in, const FractionResultsOf<T>& r, const T (&a)[3],
+                      PrincipalResultsOf<T>& p) {
+  PrincipalAverage(r.stiffness, a, in.closure, p.stiffness);
+  ConstantsOfStiffness(p.stiffness, p.constants);
+  if (!in.expansion) return;
+  const T A[3][3] = {{a[0], T(0), T(0)}, {T(0), a[1], T(0)}, {T(0), T(0), a[2]}};
+  OrientedExpansion(r.stiffness, r.alpha, A, p.stiffness, p.alpha);
 }
 
 template void PrepareComposite(const CompositeInput&, CompositeOf<Extended>&);
@@ -120,6 +131,10 @@ template void PrepareComposite(const CompositeInput&, CompositeOf<Quad>&);
 template void ComputeFraction(const CompositeInput&, const CompositeOf<Extended>&, Extended, bool,
                               FractionResultsOf<Extended>&);
 template void ComputeFraction(const CompositeInput&, const CompositeOf<Quad>&, Quad, bool, FractionResultsOf<Quad>&);
+template void ComputePrincipal(const CompositeInput&, const FractionResultsOf<Extended>&, const Extended (&)[3],
+                               PrincipalResultsOf<Extended>&);
+template void ComputePrincipal(const CompositeInput&, const FractionResultsOf<Quad>&, const Quad (&)[3],
+                               PrincipalResultsOf<Quad>&);
 
 namespace {
 
@@ -180,6 +195,10 @@ void MeasureAccuracy(const CompositeInput& in, const Composite& c, const Extende
     if (in.expansion && shown.aligned) MeasureExpansion(in, k, in.oriented ? n.oriented_alpha : n.alpha,
                                                         in.oriented ? q.oriented_alpha : q.alpha, meter);
     if (in.densities && shown.aligned) meter.Relative("density", k, n.density, q.density);
+    if (in.principal && shown.aligned) {
+      MeasureOriented(k, n.principal.constants, q.principal.constants, meter);
+      if (in.expansion) MeasureExpansion(in, k, n.principal.alpha, q.principal.alpha, meter);
+    }
     if (in.oriented) {
       if (shown.aligned) MeasureOriented(k, n.oriented, q.oriented, meter);
       if (shown.stiffness) meter.Elements("stiffness", k, n.oriented_stiffness, q.oriented_stiffness);

@@ -37,6 +37,7 @@ struct CompositeInput {
   Tensor2 A;  // of trace 1
   PrincipalAxes axes;  // of A
   Closure closure;
+  bool principal;  // when oriented: the average in the principal frame of A too
   bool expansion;
   ExpansionInput alpha;
   bool densities;  // the phases' densities, in any one unit
@@ -52,6 +53,7 @@ struct CompositeOf {
   SharedStepsOf<T> shared;
   Tensor2Of<T> A;
   Tensor4Of<T> A4;  // the closure of A, when oriented
+  T a[3];           // the principal values of A, largest first
   Vector6Of<T> alpha_m, alpha_f;  // the phases' expansion, 1/K
 };
 using Composite = CompositeOf<Extended>;
@@ -61,6 +63,17 @@ using Composite = CompositeOf<Extended>;
 // depend on the volume fraction, and the closure of A.
 template <class T>
 void PrepareComposite(const CompositeInput& in, CompositeOf<T>& c);
+
+// The average in the principal frame of A, where it is orthotropic: the
+// stiffness, its constants, and with expansion the composite's (no shear
+// part).
+template <class T>
+struct PrincipalResultsOf {
+  BlockMatrix6Of<T> stiffness;
+  OrthotropicConstantsOf<T> constants;
+  Vector6Of<T> alpha;
+};
+using PrincipalResults = PrincipalResultsOf<Extended>;
 
 // The results at one volume fraction, moduli in Pa.
 template <class T>
@@ -78,9 +91,17 @@ struct FractionResultsOf {
   // when oriented the average's in the axes of A, shear parts as
   // engineering strains; 1/K.
   Vector6Of<T> alpha, oriented_alpha;
+  PrincipalResultsOf<T> principal;  // when asked for
   T density;  // with densities: the volume average, in their unit
 };
 using FractionResults = FractionResultsOf<Extended>;
+
+// The average of the aligned composite r over an orientation whose
+// principal values are a (largest first), in its principal frame: the
+// average of an element of a part, whose axes are its own.
+template <class T>
+void ComputePrincipal(const CompositeInput& in, const FractionResultsOf<T>& r, const T (&a)[3],
+                      PrincipalResultsOf<T>& p);
 
 template <class T>
 void ComputeFraction(const CompositeInput& in, const CompositeOf<T>& c, T vf, bool bounds, FractionResultsOf<T>& r);

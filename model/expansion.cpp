@@ -53,16 +53,16 @@ void AlignedExpansion(const Matrix6Of<T>& S, const Matrix6Of<T>& H, const Matrix
   }
 }
 
-template <class T>
+template <class M, class T>
 void OrientedExpansion(const Matrix6Of<T>& aligned_stiffness, const Vector6Of<T>& aligned_alpha, const T (&A)[3][3],
-                       const Matrix6Of<T>& averaged_stiffness, Vector6Of<T>& alpha) {
+                       const M& averaged_stiffness, Vector6Of<T>& alpha) {
   Vector6Of<T> beta;
   MATVEC(aligned_stiffness, aligned_alpha, beta);
   // Transversely isotropic about axis 3: beta11 = beta22 = beta_tr.
   const T beta_tr = (beta(1) + beta(2)) / T(2), step = beta(3) - beta_tr;
   const Vector6Of<T> averaged{{beta_tr + step * A[0][0], beta_tr + step * A[1][1], beta_tr + step * A[2][2],
                                step * A[1][2], step * A[0][2], step * A[0][1]}};
-  Matrix6Of<T> compliance;
+  M compliance;
   MATINV(averaged_stiffness, 6, compliance);
   MATVEC(compliance, averaged, alpha);
 }
@@ -75,3 +75,7 @@ template void AlignedExpansion(const Matrix6Of<Quad>&, const Matrix6Of<Quad>&, c
 template void OrientedExpansion(const Matrix6&, const Vector6&, const Extended (&)[3][3], const Matrix6&, Vector6&);
 template void OrientedExpansion(const Matrix6Of<Quad>&, const Vector6Of<Quad>&, const Quad (&)[3][3],
                                 const Matrix6Of<Quad>&, Vector6Of<Quad>&);
+template void OrientedExpansion(const Matrix6&, const Vector6&, const Extended (&)[3][3], const BlockMatrix6&,
+                                Vector6&);
+template void OrientedExpansion(const Matrix6Of<Quad>&, const Vector6Of<Quad>&, const Quad (&)[3][3],
+                                const BlockMatrix6Of<Quad>&, Vector6Of<Quad>&);

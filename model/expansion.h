@@ -27,7 +27,9 @@ void AlignedExpansion(const Matrix6Of<T>& S, const Matrix6Of<T>& H, const Matrix
 // parts as engineering strains): alpha = <C>^-1 <C_a alpha_a>, the thermal
 // stress C_a alpha_a of the aligned composite averaged with A as a
 // second-order tensor (its transverse part isotropic, beta_tr delta +
-// (beta_ax - beta_tr) A), then the averaged stiffness's compliance.
-template <class T>
+// (beta_ax - beta_tr) A), then the averaged stiffness's compliance. The
+// averaged stiffness is a Matrix6Of<T>, or in the principal frame of A a
+// BlockMatrix6Of<T>.
+template <class M, class T>
 void OrientedExpansion(const Matrix6Of<T>& aligned_stiffness, const Vector6Of<T>& aligned_alpha, const T (&A)[3][3],
-                       const Matrix6Of<T>& averaged_stiffness, Vector6Of<T>& alpha);
+                       const M& averaged_stiffness, Vector6Of<T>& alpha);

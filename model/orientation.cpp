@@ -51,37 +51,20 @@ void Terms(T a1, T a2, T (&t)[15]) {
   t[14] = a2 * a2 * a2 * a2;
 }
 
+// The closures entry by entry, so that the average in the principal frame
+// takes the entries it needs with the bits of the whole tensor.
 template <class T>
-Tensor4Of<T> Linear(const Tensor2Of<T>& A) {
-  Tensor4Of<T> t{};
+T LinearEntry(const Tensor2Of<T>& A, int i, int j, int k, int l) {
   const auto& a = A.a;
-  for (int i = 0; i < 3; ++i) {
-    for (int j = 0; j < 3; ++j) {
-      for (int k = 0; k < 3; ++k) {
-        for (int l = 0; l < 3; ++l) {
-          const T dd = Delta<T>(i, j) * Delta<T>(k, l) + Delta<T>(i, k) * Delta<T>(j, l) +
-                       Delta<T>(i, l) * Delta<T>(j, k);
-          const T ad = a[i][j] * Delta<T>(k, l) + a[i][k] * Delta<T>(j, l) + a[i][l] * Delta<T>(j, k) +
-                       a[k][l] * Delta<T>(i, j) + a[j][l] * Delta<T>(i, k) + a[j][k] * Delta<T>(i, l);
-          t.a[i][j][k][l] = -dd / T(35) + ad / T(7);
-        }
-      }
-    }
-  }
-  return t;
+  const T dd = Delta<T>(i, j) * Delta<T>(k, l) + Delta<T>(i, k) * Delta<T>(j, l) + Delta<T>(i, l) * Delta<T>(j, k);
+  const T ad = a[i][j] * Delta<T>(k, l) + a[i][k] * Delta<T>(j, l) + a[i][l] * Delta<T>(j, k) +
+               a[k][l] * Delta<T>(i, j) + a[j][l] * Delta<T>(i, k) + a[j][k] * Delta<T>(i, l);
+  return -dd / T(35) + ad / T(7);
 }
 
 template <class T>
-Tensor4Of<T> Quadratic(const Tensor2Of<T>& A) {
-  Tensor4Of<T> t{};
-  for (int i = 0; i < 3; ++i) {
-    for (int j = 0; j < 3; ++j) {
-      for (int k = 0; k < 3; ++k) {
-        for (int l = 0; l < 3; ++l) t.a[i][j][k][l] = A.a[i][j] * A.a[k][l];
-      }
-    }
-  }
-  return t;
+T QuadraticEntry(const Tensor2Of<T>& A, int i, int j, int k, int l) {
+  return A.a[i][j] * A.a[k][l];
 }
 
 template <class T>
@@ -91,24 +74,38 @@ T Determinant(const Tensor2Of<T>& A) {
          a[0][2] * (a[1][0] * a[2][1] - a[1][1] * a[2][0]);
 }
 
+// The hybrid closure's weight of the quadratic one, f = 1 - 27 det A.
 template <class T>
-Tensor4Of<T> Hybrid(const Tensor2Of<T>& A) {
-  const T f = T(1) - T(27) * Determinant(A);
-  const Tensor4Of<T> linear = Linear(A), quadratic = Quadratic(A);
+T HybridWeight(const Tensor2Of<T>& A) {
+  return T(1) - T(27) * Determinant(A);
+}
+
+template <class T>
+T HybridEntry(const Tensor2Of<T>& A, T f, int i, int j, int k, int l) {
+  return (T(1) - f) * LinearEntry(A, i, j, k, l) + f * QuadraticEntry(A, i, j, k, l);
+}
+
+// Every entry of a closure given entry by entry.
+template <class T, class Entry>
+Tensor4Of<T> Tensor(Entry entry) {
   Tensor4Of<T> t{};
-  for (int n = 0; n < 81; ++n) {
-    (&t.a[0][0][0][0])[n] = (T(1) - f) * (&linear.a[0][0][0][0])[n] + f * (&quadratic.a[0][0][0][0])[n];
+  for (int i = 0; i < 3; ++i) {
+    for (int j = 0; j < 3; ++j) {
+      for (int k = 0; k < 3; ++k) {
+        for (int l = 0; l < 3; ++l) t.a[i][j][k][l] = entry(i, j, k, l);
+      }
+    }
   }
   return t;
 }
 
+// The orthotropic fitted closure in the principal frame of A, of principal
+// values a: A_iiii, and A_iijj = A_ijij = A_ijji (i != j), its only
+// entries there that are not zero.
 template <class T>
-Tensor4Of<T> OrthotropicFitted(const PrincipalAxesOf<T>& axes) {
-  const T(&a)[3] = axes.a;
-  const T(&R)[3][3] = axes.R;
+void FittedPrincipal(const T (&a)[3], T (&diagonal)[3], T (&pair)[3][3]) {
   T terms[15];
   Terms(a[0], a[1], terms);
-  T diagonal[3];  // A1111, A2222, A3333 in the principal frame
   for (int c = 0; c < 3; ++c) {
     T sum = T(0);
     for (int k = 0; k < 15; ++k) sum = sum + T(kOrthotropicFitted[c][k]) * terms[k];
@@ -116,12 +113,18 @@ Tensor4Of<T> OrthotropicFitted(const PrincipalAxesOf<T>& axes) {
   }
   // The rest from the normalisation a_i = sum_j A_iijj: b_i = a_i - A_iiii.
   const T b[3] = {a[0] - diagonal[0], a[1] - diagonal[1], a[2] - diagonal[2]};
-  T pair[3][3] = {};  // A_iijj, i != j
+  for (int p = 0; p < 3; ++p) pair[p][p] = T(0);
   pair[0][1] = pair[1][0] = (b[0] + b[1] - b[2]) / T(2);
   pair[1][2] = pair[2][1] = (b[1] + b[2] - b[0]) / T(2);
   pair[0][2] = pair[2][0] = (b[0] + b[2] - b[1]) / T(2);
-  // In the principal frame A4 has A_iiii and, with its full index symmetry,
-  // A_iijj = A_ijij = A_ijji; rotated back, A_ijkl = R_ip R_jq R_kr R_ls A'_pqrs.
+}
+
+template <class T>
+Tensor4Of<T> OrthotropicFitted(const PrincipalAxesOf<T>& axes) {
+  const T(&R)[3][3] = axes.R;
+  T diagonal[3], pair[3][3];
+  FittedPrincipal(axes.a, diagonal, pair);
+  // Rotated back, A_ijkl = R_ip R_jq R_kr R_ls A'_pqrs.
   Tensor4Of<T> principal{};
   for (int p = 0; p < 3; ++p) {
     principal.a[p][p][p][p] = diagonal[p];
@@ -154,6 +157,34 @@ Tensor4Of<T> OrthotropicFitted(const PrincipalAxesOf<T>& axes) {
     }
   }
   return t;
+}
+
+// The five invariants B1..B5 of the aligned stiffness, axis 3 its axis: the
+// pairs that transverse isotropy makes equal are averaged, so that rounding
+// in C does not tip the average.
+template <class T>
+struct InvariantsOf {
+  T B1, B2, B3, B4, B5;
+};
+
+template <class T>
+InvariantsOf<T> Invariants(const Matrix6Of<T>& C) {
+  const T C11 = (C(1, 1) + C(2, 2)) / T(2);
+  const T C12 = (C(1, 2) + C(2, 1)) / T(2);
+  const T C13 = (C(1, 3) + C(3, 1) + C(2, 3) + C(3, 2)) / T(4);
+  const T C33 = C(3, 3);
+  const T C44 = (C(4, 4) + C(5, 5)) / T(2);
+  return {C33 + C11 - T(2) * C13 - T(4) * C44, C13 - C12, C44 + (C12 - C11) / T(2), C12, (C11 - C12) / T(2)};
+}
+
+// One entry of the average, of indices i, j, k, l, given A4_ijkl.
+template <class T>
+T AverageEntry(const InvariantsOf<T>& b, const Tensor2Of<T>& A, T A4, int i, int j, int k, int l) {
+  const auto& a = A.a;
+  return b.B1 * A4 + b.B2 * (a[i][j] * Delta<T>(k, l) + Delta<T>(i, j) * a[k][l]) +
+         b.B3 * (a[i][k] * Delta<T>(j, l) + a[i][l] * Delta<T>(j, k) + a[j][l] * Delta<T>(i, k) +
+                 a[j][k] * Delta<T>(i, l)) +
+         b.B4 * (Delta<T>(i, j) * Delta<T>(k, l)) + b.B5 * (Delta<T>(i, k) * Delta<T>(j, l) + Delta<T>(i, l) * Delta<T>(j, k));
 }
 
 }  // namespace
@@ -268,47 +299,69 @@ Tensor4Of<T> ClosureOf(const Tensor2Of<T>& A, const PrincipalAxesOf<T>& axes, Cl
   switch (closure) {
     case Closure::kOrthotropic:
       return OrthotropicFitted(axes);
-    case Closure::kHybrid:
-      return Hybrid(A);
+    case Closure::kHybrid: {
+      const T f = HybridWeight(A);
+      return Tensor<T>([&](int i, int j, int k, int l) { return HybridEntry(A, f, i, j, k, l); });
+    }
     case Closure::kQuadratic:
-      return Quadratic(A);
+      return Tensor<T>([&](int i, int j, int k, int l) { return QuadraticEntry(A, i, j, k, l); });
     case Closure::kLinear:
       break;
   }
-  return Linear(A);
+  return Tensor<T>([&](int i, int j, int k, int l) { return LinearEntry(A, i, j, k, l); });
 }
 
 template <class T>
 void OrientationAverage(const Matrix6Of<T>& C, const Tensor2Of<T>& A, const Tensor4Of<T>& A4, Matrix6Of<T>& averaged) {
-  // The invariants of the aligned stiffness, axis 3 its axis: the pairs
-  // that transverse isotropy makes equal are averaged, so that rounding in
-  // C does not tip the average.
-  const T C11 = (C(1, 1) + C(2, 2)) / T(2);
-  const T C12 = (C(1, 2) + C(2, 1)) / T(2);
-  const T C13 = (C(1, 3) + C(3, 1) + C(2, 3) + C(3, 2)) / T(4);
-  const T C33 = C(3, 3);
-  const T C44 = (C(4, 4) + C(5, 5)) / T(2);
-  const T B1 = C33 + C11 - T(2) * C13 - T(4) * C44;
-  const T B2 = C13 - C12;
-  const T B3 = C44 + (C12 - C11) / T(2);
-  const T B4 = C12;
-  const T B5 = (C11 - C12) / T(2);
-  const auto& a = A.a;
+  const InvariantsOf<T> b = Invariants(C);
   for (int I = 0; I < 6; ++I) {
     for (int J = 0; J < 6; ++J) {
       const int i = kPair[I][0], j = kPair[I][1], k = kPair[J][0], l = kPair[J][1];
-      averaged(I + 1, J + 1) =
-          B1 * A4.a[i][j][k][l] + B2 * (a[i][j] * Delta<T>(k, l) + Delta<T>(i, j) * a[k][l]) +
-          B3 * (a[i][k] * Delta<T>(j, l) + a[i][l] * Delta<T>(j, k) + a[j][l] * Delta<T>(i, k) +
-                a[j][k] * Delta<T>(i, l)) +
-          B4 * (Delta<T>(i, j) * Delta<T>(k, l)) + B5 * (Delta<T>(i, k) * Delta<T>(j, l) + Delta<T>(i, l) * Delta<T>(j, k));
+      averaged(I + 1, J + 1) = AverageEntry(b, A, A4.a[i][j][k][l], i, j, k, l);
     }
   }
 }
 
 template <class T>
-void ConstantsOfStiffness(const Matrix6Of<T>& C, OrthotropicConstantsOf<T>& c) {
-  Matrix6Of<T> S;
+void PrincipalAverage(const Matrix6Of<T>& C, const T (&a)[3], Closure closure, BlockMatrix6Of<T>& averaged) {
+  Tensor2Of<T> A{};
+  for (int p = 0; p < 3; ++p) A.a[p][p] = a[p];
+  // The entries A_iijj (i = j included) and A_ijij of the closure of A.
+  T normal[3][3], shear[3][3];
+  if (closure == Closure::kOrthotropic) {
+    T diagonal[3];
+    FittedPrincipal(a, diagonal, normal);
+    for (int p = 0; p < 3; ++p) {
+      normal[p][p] = diagonal[p];
+      for (int q = 0; q < 3; ++q) shear[p][q] = normal[p][q];
+    }
+  } else {
+    const T f = closure == Closure::kHybrid ? HybridWeight(A) : T(0);
+    auto entry = [&](int i, int j, int k, int l) {
+      return closure == Closure::kHybrid      ? HybridEntry(A, f, i, j, k, l)
+             : closure == Closure::kQuadratic ? QuadraticEntry(A, i, j, k, l)
+                                              : LinearEntry(A, i, j, k, l);
+    };
+    for (int p = 0; p < 3; ++p) {
+      for (int q = 0; q < 3; ++q) {
+        normal[p][q] = entry(p, p, q, q);
+        shear[p][q] = entry(p, q, p, q);
+      }
+    }
+  }
+  const InvariantsOf<T> b = Invariants(C);
+  for (int I = 0; I < 3; ++I) {
+    for (int J = 0; J < 3; ++J) averaged.normal[I][J] = AverageEntry(b, A, normal[I][J], I, I, J, J);
+  }
+  for (int I = 3; I < 6; ++I) {
+    const int i = kPair[I][0], j = kPair[I][1];
+    averaged.shear[I - 3] = AverageEntry(b, A, shear[i][j], i, j, i, j);
+  }
+}
+
+template <class M, class T>
+void ConstantsOfStiffness(const M& C, OrthotropicConstantsOf<T>& c) {
+  M S;
   MATINV(C, 6, S);
   c.E1 = T(1) / S(1, 1);
   c.E2 = T(1) / S(2, 2);
@@ -329,6 +382,8 @@ void ConstantsOfStiffness(const Matrix6Of<T>& C, OrthotropicConstantsOf<T>& c) {
   template PrincipalAxesOf<T> PrincipalFrame(const Tensor2Of<T>&);                                            \
   template Tensor4Of<T> ClosureOf(const Tensor2Of<T>&, const PrincipalAxesOf<T>&, Closure);                   \
   template void OrientationAverage(const Matrix6Of<T>&, const Tensor2Of<T>&, const Tensor4Of<T>&, Matrix6Of<T>&); \
-  template void ConstantsOfStiffness(const Matrix6Of<T>&, OrthotropicConstantsOf<T>&);
+  template void PrincipalAverage(const Matrix6Of<T>&, const T (&)[3], Closure, BlockMatrix6Of<T>&);              \
+  template void ConstantsOfStiffness(const Matrix6Of<T>&, OrthotropicConstantsOf<T>&);                        \
+  template void ConstantsOfStiffness(const BlockMatrix6Of<T>&, OrthotropicConstantsOf<T>&);
 MT_ORIENTATION_TYPE(Extended)
 MT_ORIENTATION_TYPE(Quad)

@@ -71,13 +71,20 @@ Tensor4Of<T> ClosureOf(const Tensor2Of<T>& A, Closure closure) {
 template <class T>
 void OrientationAverage(const Matrix6Of<T>& C, const Tensor2Of<T>& A, const Tensor4Of<T>& A4, Matrix6Of<T>& averaged);
 
+// The same average in the principal frame of A, of principal values a (A
+// diagonal there): orthotropic for every closure, so in the block form,
+// with the bits of OrientationAverage given that diagonal A and its
+// closure, computed from the twelve entries of the closure that count.
+template <class T>
+void PrincipalAverage(const Matrix6Of<T>& C, const T (&a)[3], Closure closure, BlockMatrix6Of<T>& averaged);
+
 // The engineering constants of a stiffness, from its compliance: the
 // Young's and shear moduli of the axes and nu_ij = -(strain j)/(strain i)
-// under a load along i.
+// under a load along i. Of a Matrix6Of<T> or a BlockMatrix6Of<T>.
 template <class T>
 struct OrthotropicConstantsOf {
   T E1, E2, E3, G12, G13, G23, nu12, nu13, nu21, nu23, nu31, nu32;
 };
 using OrthotropicConstants = OrthotropicConstantsOf<Extended>;
-template <class T>
-void ConstantsOfStiffness(const Matrix6Of<T>& C, OrthotropicConstantsOf<T>& c);
+template <class M, class T>
+void ConstantsOfStiffness(const M& C, OrthotropicConstantsOf<T>& c);

@@ -38,13 +38,29 @@ bool LargestVolumeFractionInRange(Extended fmax) { return fmax > 0.0L && fmax < 
 OrientationCheck CheckOrientation(const Extended (&c)[6]) {
   OrientationCheck check{};
   check.trace = c[0] + c[1] + c[2];
-  check.trace_in_range = check.trace >= 1.0L - 1e-6L && check.trace <= 1.0L + 1e-6L;
+  check.trace_in_range = check.trace >= 1.0L - kOrientationTraceTolerance &&
+                         check.trace <= 1.0L + kOrientationTraceTolerance;
   if (!check.trace_in_range) return check;
   Extended normalised[6];
   for (int k = 0; k < 6; ++k) normalised[k] = c[k] / check.trace;
   check.A = OrientationTensor(normalised);
   check.axes = PrincipalFrame(check.A);
   check.least_eigenvalue = check.axes.a[2];
-  check.semi_definite = check.least_eigenvalue >= -1e-9L;
+  check.semi_definite = check.least_eigenvalue >= -kOrientationEigenvalueTolerance;
+  if (!check.semi_definite || check.least_eigenvalue >= 0.0L) return check;
+  // A = R diag(a) R^T with the negative values set to 0.
+  Extended sum = 0.0L;
+  for (Extended& a : check.axes.a) {
+    a = a < 0.0L ? 0.0L : a;
+    sum = sum + a;
+  }
+  for (Extended& a : check.axes.a) a = a / sum;
+  const Extended(&R)[3][3] = check.axes.R;
+  for (int i = 0; i < 3; ++i) {
+    for (int j = 0; j < 3; ++j) {
+      check.A.a[i][j] = R[i][0] * check.axes.a[0] * R[j][0] + R[i][1] * check.axes.a[1] * R[j][1] +
+                        R[i][2] * check.axes.a[2] * R[j][2];
+    }
+  }
   return check;
 }

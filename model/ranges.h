@@ -48,17 +48,22 @@ inline constexpr const char* kLargestVolumeFractionRange = "a fraction above 0 a
 // The number of steps of a sweep, 0 to kMaxSteps.
 inline constexpr const char* kStepsRange = "a whole number from 0 to 100";
 
-// An orientation tensor of components A11, A22, A33, A23, A13, A12: of
-// trace 1 within 1e-6, with no eigenvalue below -1e-9. It is taken divided
-// by its trace, so that the closures' normalisation holds.
+// An orientation tensor of components A11, A22, A33, A23, A13, A12, as a
+// moulding simulation exports it, rounded to a few decimals: of trace 1
+// within 1e-2, with no principal value below -1e-3. It is taken divided by
+// its trace, and a principal value below 0 is set to 0 and the values
+// divided by their sum again (A rebuilt from its axes), so that A is a
+// distribution's and the closures' normalisation holds.
+inline constexpr Extended kOrientationTraceTolerance = 1e-2L;
+inline constexpr Extended kOrientationEigenvalueTolerance = 1e-3L;
 struct OrientationCheck {
   bool trace_in_range;
   bool semi_definite;
   Extended trace;
-  Extended least_eigenvalue;
-  Tensor2 A;  // divided by the trace
-  PrincipalAxes axes;  // of A
+  Extended least_eigenvalue;  // of A divided by its trace
+  Tensor2 A;                  // divided by the trace, and set right
+  PrincipalAxes axes;         // of A
 };
 OrientationCheck CheckOrientation(const Extended (&components)[6]);
 inline constexpr const char* kOrientationRange =
-    "a symmetric, positive semi-definite A of trace 1 (within 1e-6)";
+    "a symmetric A of trace 1 within 1e-2, positive semi-definite (principal values down to -1e-3 are taken as 0)";

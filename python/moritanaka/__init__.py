@@ -199,7 +199,8 @@ def oriented(matrix: Sequence[Real], reinforcement: Sequence[Real], aspect: Real
     vf: the reinforcement volume fraction, from 0 to below 1; or a sequence or
         numpy array of them.
     a: 3 values A11, A22, A33 of a diagonal A, or 6 values A11, A22, A33, A23,
-        A13, A12; symmetric, positive semi-definite, of trace 1 within 1e-6
+        A13, A12; symmetric, of trace 1 within 1e-2 (divided by it), positive
+        semi-definite (principal values down to -1e-3 are taken as 0)
         (a = (0, 0, 1) is the aligned composite, axis 3 the fibres).
     closure: how the fourth-order tensor follows from A: "orthotropic" (the
         orthotropic fitted closure), "hybrid", "quadratic" or "linear".

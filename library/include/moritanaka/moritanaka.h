@@ -124,7 +124,8 @@ MORITANAKA_API std::vector<AlignedResult> aligned(Isotropic matrix, const Reinfo
 MORITANAKA_API Matrix eshelby(long double aspect, long double nu);
 
 // The composite averaged over the orientation tensor A (A11, A22, A33, A23,
-// A13, A12: symmetric, positive semi-definite, trace 1 within 1e-6), in the
+// A13, A12: symmetric, of trace 1 within 1e-2 and divided by it, positive
+// semi-definite with principal values down to -1e-3 taken as 0), in the
 // axes of A: Young's and shear moduli (GPa), the six Poisson ratios
 // nu_ij = -(strain j)/(strain i) under a load along i, and the stiffness
 // (GPa). The closure is "orthotropic" (the orthotropic fitted closure),
