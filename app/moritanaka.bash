@@ -4,12 +4,13 @@ _moritanaka() {
   case $previous in
     --format) COMPREPLY=($(compgen -W "table csv json abaqus" -- "$current")); return ;;
     --units) COMPREPLY=($(compgen -W "GPa MPa Pa" -- "$current")); return ;;
+    --card) COMPREPLY=($(compgen -W "engineering anisotropic" -- "$current")); return ;;
     --closure) COMPREPLY=($(compgen -W "orthotropic hybrid quadratic linear" -- "$current")); return ;;
     --plot) COMPREPLY=($(compgen -f -X '!*.@(png|svg|PNG|SVG)' -- "$current") $(compgen -d -- "$current")); return ;;
     --prefix) COMPREPLY=($(compgen -f -- "$current")); return ;;
   esac
   COMPREPLY=($(compgen -W "--matrix --reinforcement --matrix-cte --reinforcement-cte --aspect --fmax --steps --vf --mass-fraction --densities
-                           --orientation --closure --prefix --format --bounds --units --plot --name --help
+                           --orientation --closure --prefix --format --card --bounds --units --plot --name --help
                            --version" -- "$current"))
 }
 complete -o filenames -F _moritanaka moritanaka

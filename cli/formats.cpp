@@ -282,7 +282,7 @@ void WriteJson(const Options& o, const CommandLineResults& r) {
       j.Number(Value(c, i, o.units));
     }
     j.Key("stiffness");
-    WriteRows(j, o.oriented ? r.at[i].oriented_stiffness : r.at[i].stiffness, true, o.units);
+    WriteRows(j, o.oriented ? r.at[i].oriented.stiffness : r.at[i].stiffness, true, o.units);
     j.EndObject();
   }
   j.EndArray();
@@ -397,11 +397,11 @@ void WriteAbaqus(const Options& o, const CommandLineResults& r) {
     const FractionResults& f = r.at[i];
     std::string elastic;
     if (anisotropic) {
-      elastic = AnisotropicCard(o, o.oriented ? f.oriented_stiffness : f.stiffness, axis);
+      elastic = AnisotropicCard(o, o.oriented ? f.oriented.stiffness : f.stiffness, axis);
     } else if (principal) {
-      elastic = EngineeringCard(o, f.principal.constants);
+      elastic = EngineeringCard(o, f.oriented.principal.constants);
     } else if (o.oriented) {
-      elastic = EngineeringCard(o, f.oriented);
+      elastic = EngineeringCard(o, f.oriented.constants);
     } else {
       // E1 the axial modulus: the composite's axes 3, 1, 2.
       const CompositeConstants& c = f.aligned;
@@ -429,7 +429,7 @@ void WriteAbaqus(const Options& o, const CommandLineResults& r) {
     text += "** volume fraction " + Shortest(r.fractions.vf[i]) + "\n";
     text += elastic;
     if (o.expansion) {
-      const Vector6& alpha = principal ? f.principal.alpha : o.oriented ? f.oriented_alpha : f.alpha;
+      const Vector6& alpha = principal ? f.oriented.principal.alpha : o.oriented ? f.oriented.alpha : f.alpha;
       text += ExpansionCard(alpha, axis, anisotropic);
     }
     if (o.densities_given) text += "*DENSITY\n" + CardNumber(f.density) + "\n";

@@ -22,10 +22,6 @@ void ComputeResults(const Options& options, CommandLineResults& r) {
   in.A = options.A;
   in.axes = options.axes;
   in.closure = options.closure;
-  // The cards of an A that is not diagonal are in its principal frame.
-  const Tensor2& A = options.A;
-  in.principal = options.oriented && options.format == Format::kAbaqus && options.card == Card::kEngineering &&
-                 (A.a[0][1] != 0 || A.a[0][2] != 0 || A.a[1][2] != 0);
   in.expansion = options.expansion;
   in.alpha = options.alpha;
   in.densities = options.densities_given;
@@ -62,10 +58,10 @@ std::vector<Column> Columns(const Options& o, const CommandLineResults& r) {
                                                            {"nu21", &C::nu21}, {"nu23", &C::nu23},
                                                            {"nu31", &C::nu31}, {"nu32", &C::nu32}};
     for (const auto& [name, field] : moduli) {
-      columns.push_back({name, true, [&r, field = field](int i) { return r.at[i].oriented.*field; }});
+      columns.push_back({name, true, [&r, field = field](int i) { return r.at[i].oriented.constants.*field; }});
     }
     for (const auto& [name, field] : ratios) {
-      columns.push_back({name, false, [&r, field = field](int i) { return r.at[i].oriented.*field; }});
+      columns.push_back({name, false, [&r, field = field](int i) { return r.at[i].oriented.constants.*field; }});
     }
   } else {
     for (const ResultColumn& c : kResultColumns) columns.push_back({c.name, c.modulus, of(r.tables, c)});
@@ -79,7 +75,7 @@ std::vector<Column> Columns(const Options& o, const CommandLineResults& r) {
     auto add = [&](const char* name, int k) {
       columns.push_back({name, false,
                          [&r, k, oriented = o.oriented](int i) {
-                           return oriented ? r.at[i].oriented_alpha(k) : r.at[i].alpha(k);
+                           return oriented ? r.at[i].oriented.alpha(k) : r.at[i].alpha(k);
                          },
                          "1/K"});
     };

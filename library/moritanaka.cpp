@@ -231,12 +231,12 @@ std::vector<OrientedResult> oriented(Isotropic matrix, const Reinforcement& rein
       Compute("oriented", in, InputsText(matrix, reinforcement, aspect, expansion), vf, quiet);
   std::vector<OrientedResult> results;
   for (std::size_t k = 0; k < vf.size(); ++k) {
-    const OrthotropicConstants& o = at[k].oriented;
+    const OrthotropicConstants& o = at[k].oriented.constants;
     const Extended g = kPascalToGiga;
     OrientedResult r{vf[k], o.E1 * g, o.E2 * g, o.E3 * g, o.G12 * g, o.G13 * g, o.G23 * g, o.nu12, o.nu13, o.nu21,
-                     o.nu23, o.nu31, o.nu32, ToArray(at[k].oriented_stiffness, true), std::nullopt};
+                     o.nu23, o.nu31, o.nu32, ToArray(at[k].oriented.stiffness, true), std::nullopt};
     if (expansion) {
-      const Vector6& a = at[k].oriented_alpha;
+      const Vector6& a = at[k].oriented.alpha;
       r.alpha = std::array<long double, 6>{a(1), a(2), a(3), a(4), a(5), a(6)};
     }
     results.push_back(r);

@@ -96,8 +96,9 @@ void OnZeroRow();
   }
   return 1.0L / x;
 }
-// The shadow computes with every fault masked.
+// The shadow and the check in double compute with every fault masked.
 inline Quad Reciprocal(Quad x) { return 1 / x; }
+inline double Reciprocal(double x) { return 1 / x; }
 
 // Whether row i is the only candidate for the pivot of column j: then its
 // weight decides nothing, and the compiler would drop it.

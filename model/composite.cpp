@@ -35,15 +35,11 @@ void PrepareComposite(const CompositeInput& in, CompositeOf<T>& c) {
   EshelbyTensor(T(in.aspect), c.num, c.S);
   PrepareSharedSteps(c.S, c.Cf, c.Cm, c.shared);
   if (!in.oriented) return;
-  PrincipalAxesOf<T> axes;
   for (int i = 0; i < 3; ++i) {
-    c.a[i] = axes.a[i] = T(in.axes.a[i]);
-    for (int j = 0; j < 3; ++j) {
-      c.A.a[i][j] = T(in.A.a[i][j]);
-      axes.R[i][j] = T(in.axes.R[i][j]);
-    }
+    c.axes.a[i] = T(in.axes.a[i]);
+    for (int j = 0; j < 3; ++j) c.axes.R[i][j] = T(in.axes.R[i][j]);
   }
-  c.A4 = ClosureOf(c.A, axes, in.closure);
+  c.rotation = RotationOfAxes(c.axes.R);
 }
 
 namespace {
@@ -108,22 +104,21 @@ void ComputeFraction(const CompositeInput& in, const CompositeOf<T>& c, T vf, bo
     AlignedExpansion(c.S, H, c.Cm, c.Cf, M, vf, c.alpha_m, c.alpha_f, r.alpha);
   }
   if (in.densities) r.density = (T(1) - vf) * T(in.rho_m) + vf * T(in.rho_f);
-  if (in.oriented) {
-    OrientationAverage(r.stiffness, c.A, c.A4, r.oriented_stiffness);
-    ConstantsOfStiffness(r.oriented_stiffness, r.oriented);
-    if (in.expansion) OrientedExpansion(r.stiffness, r.alpha, c.A.a, r.oriented_stiffness, r.oriented_alpha);
-    if (in.principal) ComputePrincipal(in, r, c.a, r.principal);
-  }
+  if (in.oriented) ComputeOriented(in, r, c.axes.a, c.rotation, r.oriented);
 }
 
 template <class T>
-void ComputePrincipal(const CompositeInput& in, const FractionResultsOf<T>& r, const T (&a)[3],
-                      PrincipalResultsOf<T>& p) {
-  PrincipalAverage(r.stiffness, a, in.closure, p.stiffness);
-  ConstantsOfStiffness(p.stiffness, p.constants);
+void ComputeOriented(const CompositeInput& in, const FractionResultsOf<T>& r, const T (&a)[3],
+                     const RotationOf<T>& rotation, OrientedResultsOf<T>& o) {
+  AverageOf<T> average;
+  OrientationAverage(r.stiffness, a, rotation, in.closure, average);
+  o.stiffness = average.stiffness;
+  ConstantsOfCompliance(average.compliance, o.constants);
+  o.principal.stiffness = average.principal_stiffness;
+  ConstantsOfCompliance(average.principal_compliance, o.principal.constants);
   if (!in.expansion) return;
-  const T A[3][3] = {{a[0], T(0), T(0)}, {T(0), a[1], T(0)}, {T(0), T(0), a[2]}};
-  OrientedExpansion(r.stiffness, r.alpha, A, p.stiffness, p.alpha);
+  PrincipalExpansion(r.stiffness, r.alpha, a, average.principal_compliance, o.principal.alpha);
+  MATVEC(rotation.strain, o.principal.alpha, o.alpha);
 }
 
 template void PrepareComposite(const CompositeInput&, CompositeOf<Extended>&);
@@ -131,10 +126,10 @@ template void PrepareComposite(const CompositeInput&, CompositeOf<Quad>&);
 template void ComputeFraction(const CompositeInput&, const CompositeOf<Extended>&, Extended, bool,
                               FractionResultsOf<Extended>&);
 template void ComputeFraction(const CompositeInput&, const CompositeOf<Quad>&, Quad, bool, FractionResultsOf<Quad>&);
-template void ComputePrincipal(const CompositeInput&, const FractionResultsOf<Extended>&, const Extended (&)[3],
-                               PrincipalResultsOf<Extended>&);
-template void ComputePrincipal(const CompositeInput&, const FractionResultsOf<Quad>&, const Quad (&)[3],
-                               PrincipalResultsOf<Quad>&);
+template void ComputeOriented(const CompositeInput&, const FractionResultsOf<Extended>&, const Extended (&)[3],
+                              const RotationOf<Extended>&, OrientedResultsOf<Extended>&);
+template void ComputeOriented(const CompositeInput&, const FractionResultsOf<Quad>&, const Quad (&)[3],
+                              const RotationOf<Quad>&, OrientedResultsOf<Quad>&);
 
 namespace {
 
@@ -192,16 +187,16 @@ void MeasureAccuracy(const CompositeInput& in, const Composite& c, const Extende
     FractionResultsOf<Quad> q;
     ComputeFraction(in, shadow, Quad(vf[k]), shown.bounds, q);
     const FractionResults& n = results[k];
-    if (in.expansion && shown.aligned) MeasureExpansion(in, k, in.oriented ? n.oriented_alpha : n.alpha,
-                                                        in.oriented ? q.oriented_alpha : q.alpha, meter);
+    if (in.expansion && shown.aligned) MeasureExpansion(in, k, in.oriented ? n.oriented.alpha : n.alpha,
+                                                        in.oriented ? q.oriented.alpha : q.alpha, meter);
     if (in.densities && shown.aligned) meter.Relative("density", k, n.density, q.density);
-    if (in.principal && shown.aligned) {
-      MeasureOriented(k, n.principal.constants, q.principal.constants, meter);
-      if (in.expansion) MeasureExpansion(in, k, n.principal.alpha, q.principal.alpha, meter);
-    }
     if (in.oriented) {
-      if (shown.aligned) MeasureOriented(k, n.oriented, q.oriented, meter);
-      if (shown.stiffness) meter.Elements("stiffness", k, n.oriented_stiffness, q.oriented_stiffness);
+      if (shown.aligned) {
+        MeasureOriented(k, n.oriented.constants, q.oriented.constants, meter);
+        MeasureOriented(k, n.oriented.principal.constants, q.oriented.principal.constants, meter);
+        if (in.expansion) MeasureExpansion(in, k, n.oriented.principal.alpha, q.oriented.principal.alpha, meter);
+      }
+      if (shown.stiffness) meter.Elements("stiffness", k, n.oriented.stiffness, q.oriented.stiffness);
     } else {
       if (shown.aligned) MeasureConstants(kAlignedNames, k, n.aligned, q.aligned, meter);
       if (shown.stiffness) meter.Elements("stiffness", k, n.stiffness, q.stiffness);

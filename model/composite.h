@@ -37,7 +37,6 @@ struct CompositeInput {
   Tensor2 A;  // of trace 1
   PrincipalAxes axes;  // of A
   Closure closure;
-  bool principal;  // when oriented: the average in the principal frame of A too
   bool expansion;
   ExpansionInput alpha;
   bool densities;  // the phases' densities, in any one unit
@@ -51,9 +50,8 @@ struct CompositeOf {
   T Ef, nuf;      // the reinforcement
   Matrix6Of<T> Cm, Cf, S;
   SharedStepsOf<T> shared;
-  Tensor2Of<T> A;
-  Tensor4Of<T> A4;  // the closure of A, when oriented
-  T a[3];           // the principal values of A, largest first
+  PrincipalAxesOf<T> axes;  // of A, when oriented
+  RotationOf<T> rotation;   // from its principal frame to its axes
   Vector6Of<T> alpha_m, alpha_f;  // the phases' expansion, 1/K
 };
 using Composite = CompositeOf<Extended>;
@@ -64,16 +62,23 @@ using Composite = CompositeOf<Extended>;
 template <class T>
 void PrepareComposite(const CompositeInput& in, CompositeOf<T>& c);
 
-// The average in the principal frame of A, where it is orthotropic: the
-// stiffness, its constants, and with expansion the composite's (no shear
-// part).
+// The average over the orientations: in the principal frame of A, where
+// it is orthotropic, the stiffness, its constants and with expansion the
+// composite's (no shear part there); and the same in the axes of A.
 template <class T>
 struct PrincipalResultsOf {
   BlockMatrix6Of<T> stiffness;
   OrthotropicConstantsOf<T> constants;
   Vector6Of<T> alpha;
 };
-using PrincipalResults = PrincipalResultsOf<Extended>;
+template <class T>
+struct OrientedResultsOf {
+  Matrix6Of<T> stiffness;
+  OrthotropicConstantsOf<T> constants;
+  Vector6Of<T> alpha;  // shear parts as engineering strains
+  PrincipalResultsOf<T> principal;
+};
+using OrientedResults = OrientedResultsOf<Extended>;
 
 // The results at one volume fraction, moduli in Pa.
 template <class T>
@@ -83,25 +88,19 @@ struct FractionResultsOf {
   // The Voigt and Reuss bounds, when asked for. A bound beyond the extended
   // range does not stop the computation: its values are then all infinite.
   CompositeConstantsOf<T> voigt, reuss;
-  // When oriented: the averaged stiffness and its constants, in the axes of
-  // A.
-  Matrix6Of<T> oriented_stiffness;
-  OrthotropicConstantsOf<T> oriented;
-  // With expansion: the aligned composite's (axis 3 the spheroids'), and
-  // when oriented the average's in the axes of A, shear parts as
-  // engineering strains; 1/K.
-  Vector6Of<T> alpha, oriented_alpha;
-  PrincipalResultsOf<T> principal;  // when asked for
+  // With expansion: the aligned composite's (axis 3 the spheroids'); 1/K.
+  Vector6Of<T> alpha;
+  OrientedResultsOf<T> oriented;  // when oriented
   T density;  // with densities: the volume average, in their unit
 };
 using FractionResults = FractionResultsOf<Extended>;
 
-// The average of the aligned composite r over an orientation whose
-// principal values are a (largest first), in its principal frame: the
-// average of an element of a part, whose axes are its own.
+// The average of the aligned composite r over an orientation of principal
+// values a (largest first) and the rotation of its axes: the one of a
+// composite and of each element of a part.
 template <class T>
-void ComputePrincipal(const CompositeInput& in, const FractionResultsOf<T>& r, const T (&a)[3],
-                      PrincipalResultsOf<T>& p);
+void ComputeOriented(const CompositeInput& in, const FractionResultsOf<T>& r, const T (&a)[3],
+                     const RotationOf<T>& rotation, OrientedResultsOf<T>& o);
 
 template <class T>
 void ComputeFraction(const CompositeInput& in, const CompositeOf<T>& c, T vf, bool bounds, FractionResultsOf<T>& r);

@@ -53,18 +53,15 @@ void AlignedExpansion(const Matrix6Of<T>& S, const Matrix6Of<T>& H, const Matrix
   }
 }
 
-template <class M, class T>
-void OrientedExpansion(const Matrix6Of<T>& aligned_stiffness, const Vector6Of<T>& aligned_alpha, const T (&A)[3][3],
-                       const M& averaged_stiffness, Vector6Of<T>& alpha) {
+template <class T>
+void PrincipalExpansion(const Matrix6Of<T>& aligned_stiffness, const Vector6Of<T>& aligned_alpha, const T (&a)[3],
+                        const BlockMatrix6Of<T>& averaged_compliance, Vector6Of<T>& alpha) {
   Vector6Of<T> beta;
   MATVEC(aligned_stiffness, aligned_alpha, beta);
   // Transversely isotropic about axis 3: beta11 = beta22 = beta_tr.
   const T beta_tr = (beta(1) + beta(2)) / T(2), step = beta(3) - beta_tr;
-  const Vector6Of<T> averaged{{beta_tr + step * A[0][0], beta_tr + step * A[1][1], beta_tr + step * A[2][2],
-                               step * A[1][2], step * A[0][2], step * A[0][1]}};
-  M compliance;
-  MATINV(averaged_stiffness, 6, compliance);
-  MATVEC(compliance, averaged, alpha);
+  const Vector6Of<T> averaged{{beta_tr + step * a[0], beta_tr + step * a[1], beta_tr + step * a[2], T(0), T(0), T(0)}};
+  MATVEC(averaged_compliance, averaged, alpha);
 }
 
 template void AlignedExpansion(const Matrix6&, const Matrix6&, const Matrix6&, const Matrix6&, const Matrix6&,
@@ -72,10 +69,9 @@ template void AlignedExpansion(const Matrix6&, const Matrix6&, const Matrix6&, c
 template void AlignedExpansion(const Matrix6Of<Quad>&, const Matrix6Of<Quad>&, const Matrix6Of<Quad>&,
                                const Matrix6Of<Quad>&, const Matrix6Of<Quad>&, Quad, const Vector6Of<Quad>&,
                                const Vector6Of<Quad>&, Vector6Of<Quad>&);
-template void OrientedExpansion(const Matrix6&, const Vector6&, const Extended (&)[3][3], const Matrix6&, Vector6&);
-template void OrientedExpansion(const Matrix6Of<Quad>&, const Vector6Of<Quad>&, const Quad (&)[3][3],
-                                const Matrix6Of<Quad>&, Vector6Of<Quad>&);
-template void OrientedExpansion(const Matrix6&, const Vector6&, const Extended (&)[3][3], const BlockMatrix6&,
-                                Vector6&);
-template void OrientedExpansion(const Matrix6Of<Quad>&, const Vector6Of<Quad>&, const Quad (&)[3][3],
-                                const BlockMatrix6Of<Quad>&, Vector6Of<Quad>&);
+#define MT_EXPANSION_TYPE(T)                                                                              \
+  template void PrincipalExpansion(const Matrix6Of<T>&, const Vector6Of<T>&, const T (&)[3],                \
+                                   const BlockMatrix6Of<T>&, Vector6Of<T>&);
+MT_EXPANSION_TYPE(Extended)
+MT_EXPANSION_TYPE(Quad)
+MT_EXPANSION_TYPE(double)

@@ -23,13 +23,12 @@ void AlignedExpansion(const Matrix6Of<T>& S, const Matrix6Of<T>& H, const Matrix
                       const Matrix6Of<T>& M, T vf, const Vector6Of<T>& alpha_m, const Vector6Of<T>& alpha_f,
                       Vector6Of<T>& alpha);
 
-// The expansion averaged over the orientations (in the axes of A, shear
-// parts as engineering strains): alpha = <C>^-1 <C_a alpha_a>, the thermal
+// The expansion averaged over the orientations, in the principal frame of
+// A (of principal values a): alpha = <C>^-1 <C_a alpha_a>, the thermal
 // stress C_a alpha_a of the aligned composite averaged with A as a
 // second-order tensor (its transverse part isotropic, beta_tr delta +
-// (beta_ax - beta_tr) A), then the averaged stiffness's compliance. The
-// averaged stiffness is a Matrix6Of<T>, or in the principal frame of A a
-// BlockMatrix6Of<T>.
-template <class M, class T>
-void OrientedExpansion(const Matrix6Of<T>& aligned_stiffness, const Vector6Of<T>& aligned_alpha, const T (&A)[3][3],
-                       const M& averaged_stiffness, Vector6Of<T>& alpha);
+// (beta_ax - beta_tr) A), times the averaged stiffness's compliance. It has
+// no shear part there.
+template <class T>
+void PrincipalExpansion(const Matrix6Of<T>& aligned_stiffness, const Vector6Of<T>& aligned_alpha, const T (&a)[3],
+                        const BlockMatrix6Of<T>& averaged_compliance, Vector6Of<T>& alpha);

@@ -85,20 +85,6 @@ T HybridEntry(const Tensor2Of<T>& A, T f, int i, int j, int k, int l) {
   return (T(1) - f) * LinearEntry(A, i, j, k, l) + f * QuadraticEntry(A, i, j, k, l);
 }
 
-// Every entry of a closure given entry by entry.
-template <class T, class Entry>
-Tensor4Of<T> Tensor(Entry entry) {
-  Tensor4Of<T> t{};
-  for (int i = 0; i < 3; ++i) {
-    for (int j = 0; j < 3; ++j) {
-      for (int k = 0; k < 3; ++k) {
-        for (int l = 0; l < 3; ++l) t.a[i][j][k][l] = entry(i, j, k, l);
-      }
-    }
-  }
-  return t;
-}
-
 // The orthotropic fitted closure in the principal frame of A, of principal
 // values a: A_iiii, and A_iijj = A_ijij = A_ijji (i != j), its only
 // entries there that are not zero.
@@ -117,46 +103,6 @@ void FittedPrincipal(const T (&a)[3], T (&diagonal)[3], T (&pair)[3][3]) {
   pair[0][1] = pair[1][0] = (b[0] + b[1] - b[2]) / T(2);
   pair[1][2] = pair[2][1] = (b[1] + b[2] - b[0]) / T(2);
   pair[0][2] = pair[2][0] = (b[0] + b[2] - b[1]) / T(2);
-}
-
-template <class T>
-Tensor4Of<T> OrthotropicFitted(const PrincipalAxesOf<T>& axes) {
-  const T(&R)[3][3] = axes.R;
-  T diagonal[3], pair[3][3];
-  FittedPrincipal(axes.a, diagonal, pair);
-  // Rotated back, A_ijkl = R_ip R_jq R_kr R_ls A'_pqrs.
-  Tensor4Of<T> principal{};
-  for (int p = 0; p < 3; ++p) {
-    principal.a[p][p][p][p] = diagonal[p];
-    for (int q = 0; q < 3; ++q) {
-      if (p == q) continue;
-      principal.a[p][p][q][q] = pair[p][q];
-      principal.a[p][q][p][q] = pair[p][q];
-      principal.a[p][q][q][p] = pair[p][q];
-    }
-  }
-  Tensor4Of<T> t{};
-  for (int i = 0; i < 3; ++i) {
-    for (int j = 0; j < 3; ++j) {
-      for (int k = 0; k < 3; ++k) {
-        for (int l = 0; l < 3; ++l) {
-          T sum = T(0);
-          for (int p = 0; p < 3; ++p) {
-            for (int q = 0; q < 3; ++q) {
-              for (int r = 0; r < 3; ++r) {
-                for (int s = 0; s < 3; ++s) {
-                  const T v = principal.a[p][q][r][s];
-                  if (v != T(0)) sum = sum + R[i][p] * R[j][q] * R[k][r] * R[l][s] * v;
-                }
-              }
-            }
-          }
-          t.a[i][j][k][l] = sum;
-        }
-      }
-    }
-  }
-  return t;
 }
 
 // The five invariants B1..B5 of the aligned stiffness, axis 3 its axis: the
@@ -295,39 +241,7 @@ PrincipalAxesOf<T> PrincipalFrame(const Tensor2Of<T>& A) {
 }
 
 template <class T>
-Tensor4Of<T> ClosureOf(const Tensor2Of<T>& A, const PrincipalAxesOf<T>& axes, Closure closure) {
-  switch (closure) {
-    case Closure::kOrthotropic:
-      return OrthotropicFitted(axes);
-    case Closure::kHybrid: {
-      const T f = HybridWeight(A);
-      return Tensor<T>([&](int i, int j, int k, int l) { return HybridEntry(A, f, i, j, k, l); });
-    }
-    case Closure::kQuadratic:
-      return Tensor<T>([&](int i, int j, int k, int l) { return QuadraticEntry(A, i, j, k, l); });
-    case Closure::kLinear:
-      break;
-  }
-  return Tensor<T>([&](int i, int j, int k, int l) { return LinearEntry(A, i, j, k, l); });
-}
-
-template <class T>
-void OrientationAverage(const Matrix6Of<T>& C, const Tensor2Of<T>& A, const Tensor4Of<T>& A4, Matrix6Of<T>& averaged) {
-  const InvariantsOf<T> b = Invariants(C);
-  for (int I = 0; I < 6; ++I) {
-    for (int J = 0; J < 6; ++J) {
-      const int i = kPair[I][0], j = kPair[I][1], k = kPair[J][0], l = kPair[J][1];
-      averaged(I + 1, J + 1) = AverageEntry(b, A, A4.a[i][j][k][l], i, j, k, l);
-    }
-  }
-}
-
-template <class T>
-void PrincipalAverage(const Matrix6Of<T>& C, const T (&a)[3], Closure closure, BlockMatrix6Of<T>& averaged) {
-  Tensor2Of<T> A{};
-  for (int p = 0; p < 3; ++p) A.a[p][p] = a[p];
-  // The entries A_iijj (i = j included) and A_ijij of the closure of A.
-  T normal[3][3], shear[3][3];
+void PrincipalClosure(const T (&a)[3], Closure closure, T (&normal)[3][3], T (&shear)[3][3]) {
   if (closure == Closure::kOrthotropic) {
     T diagonal[3];
     FittedPrincipal(a, diagonal, normal);
@@ -335,20 +249,57 @@ void PrincipalAverage(const Matrix6Of<T>& C, const T (&a)[3], Closure closure, B
       normal[p][p] = diagonal[p];
       for (int q = 0; q < 3; ++q) shear[p][q] = normal[p][q];
     }
-  } else {
-    const T f = closure == Closure::kHybrid ? HybridWeight(A) : T(0);
-    auto entry = [&](int i, int j, int k, int l) {
-      return closure == Closure::kHybrid      ? HybridEntry(A, f, i, j, k, l)
-             : closure == Closure::kQuadratic ? QuadraticEntry(A, i, j, k, l)
-                                              : LinearEntry(A, i, j, k, l);
-    };
-    for (int p = 0; p < 3; ++p) {
-      for (int q = 0; q < 3; ++q) {
-        normal[p][q] = entry(p, p, q, q);
-        shear[p][q] = entry(p, q, p, q);
-      }
+    return;
+  }
+  Tensor2Of<T> A{};
+  for (int p = 0; p < 3; ++p) A.a[p][p] = a[p];
+  const T f = closure == Closure::kHybrid ? HybridWeight(A) : T(0);
+  auto entry = [&](int i, int j, int k, int l) {
+    return closure == Closure::kHybrid      ? HybridEntry(A, f, i, j, k, l)
+           : closure == Closure::kQuadratic ? QuadraticEntry(A, i, j, k, l)
+                                            : LinearEntry(A, i, j, k, l);
+  };
+  for (int p = 0; p < 3; ++p) {
+    for (int q = 0; q < 3; ++q) {
+      normal[p][q] = entry(p, p, q, q);
+      shear[p][q] = entry(p, q, p, q);
     }
   }
+}
+
+namespace {
+
+// G = B L B^T, L in the block form: each column of B L has at most three
+// elements that are not zero, taken in the order of the full product.
+template <class T>
+void Rotated(const BlockMatrix6Of<T>& L, const Matrix6Of<T>& B, Matrix6Of<T>& G) {
+  Matrix6Of<T> BL;
+  for (int i = 1; i <= 6; ++i) {
+    for (int j = 1; j <= 6; ++j) {
+      T sum = T(0);
+      for (int k = 1; k <= 6; ++k) {
+        if (BlockMatrix6Of<T>::Holds(k, j)) sum = sum + B(i, k) * L(k, j);
+      }
+      BL(i, j) = sum;
+    }
+  }
+  for (int i = 1; i <= 6; ++i) {
+    for (int j = 1; j <= 6; ++j) {
+      T sum = T(0);
+      for (int k = 1; k <= 6; ++k) sum = sum + BL(i, k) * B(j, k);
+      G(i, j) = sum;
+    }
+  }
+}
+
+}  // namespace
+
+template <class T>
+void PrincipalAverage(const Matrix6Of<T>& C, const T (&a)[3], Closure closure, BlockMatrix6Of<T>& averaged) {
+  Tensor2Of<T> A{};
+  for (int p = 0; p < 3; ++p) A.a[p][p] = a[p];
+  T normal[3][3], shear[3][3];
+  PrincipalClosure(a, closure, normal, shear);
   const InvariantsOf<T> b = Invariants(C);
   for (int I = 0; I < 3; ++I) {
     for (int J = 0; J < 3; ++J) averaged.normal[I][J] = AverageEntry(b, A, normal[I][J], I, I, J, J);
@@ -359,10 +310,36 @@ void PrincipalAverage(const Matrix6Of<T>& C, const T (&a)[3], Closure closure, B
   }
 }
 
+template <class T>
+RotationOf<T> RotationOfAxes(const T (&R)[3][3]) {
+  RotationOf<T> r;
+  for (int I = 0; I < 6; ++I) {
+    const int i = kPair[I][0], j = kPair[I][1];
+    for (int J = 0; J < 6; ++J) {
+      const int p = kPair[J][0], q = kPair[J][1];
+      if (p == q) {
+        r.stress(I + 1, J + 1) = R[i][p] * R[j][p];
+        r.strain(I + 1, J + 1) = i == j ? R[i][p] * R[j][p] : T(2) * (R[i][p] * R[j][p]);
+      } else {
+        r.stress(I + 1, J + 1) = R[i][p] * R[j][q] + R[i][q] * R[j][p];
+        r.strain(I + 1, J + 1) = i == j ? R[i][p] * R[j][q] : R[i][p] * R[j][q] + R[i][q] * R[j][p];
+      }
+    }
+  }
+  return r;
+}
+
+template <class T>
+void OrientationAverage(const Matrix6Of<T>& C, const T (&a)[3], const RotationOf<T>& rotation, Closure closure,
+                        AverageOf<T>& average) {
+  PrincipalAverage(C, a, closure, average.principal_stiffness);
+  MATINV(average.principal_stiffness, 6, average.principal_compliance);
+  Rotated(average.principal_stiffness, rotation.stress, average.stiffness);
+  Rotated(average.principal_compliance, rotation.strain, average.compliance);
+}
+
 template <class M, class T>
-void ConstantsOfStiffness(const M& C, OrthotropicConstantsOf<T>& c) {
-  M S;
-  MATINV(C, 6, S);
+void ConstantsOfCompliance(const M& S, OrthotropicConstantsOf<T>& c) {
   c.E1 = T(1) / S(1, 1);
   c.E2 = T(1) / S(2, 2);
   c.E3 = T(1) / S(3, 3);
@@ -380,10 +357,13 @@ void ConstantsOfStiffness(const M& C, OrthotropicConstantsOf<T>& c) {
 #define MT_ORIENTATION_TYPE(T)                                                                                \
   template Tensor2Of<T> OrientationTensor(const T (&)[6]);                                                    \
   template PrincipalAxesOf<T> PrincipalFrame(const Tensor2Of<T>&);                                            \
-  template Tensor4Of<T> ClosureOf(const Tensor2Of<T>&, const PrincipalAxesOf<T>&, Closure);                   \
-  template void OrientationAverage(const Matrix6Of<T>&, const Tensor2Of<T>&, const Tensor4Of<T>&, Matrix6Of<T>&); \
+  template void PrincipalClosure(const T (&)[3], Closure, T (&)[3][3], T (&)[3][3]);                          \
   template void PrincipalAverage(const Matrix6Of<T>&, const T (&)[3], Closure, BlockMatrix6Of<T>&);              \
-  template void ConstantsOfStiffness(const Matrix6Of<T>&, OrthotropicConstantsOf<T>&);                        \
-  template void ConstantsOfStiffness(const BlockMatrix6Of<T>&, OrthotropicConstantsOf<T>&);
+  template RotationOf<T> RotationOfAxes(const T (&)[3][3]);                                                    \
+  template void OrientationAverage(const Matrix6Of<T>&, const T (&)[3], const RotationOf<T>&, Closure,          \
+                                   AverageOf<T>&);                                                            \
+  template void ConstantsOfCompliance(const Matrix6Of<T>&, OrthotropicConstantsOf<T>&);                       \
+  template void ConstantsOfCompliance(const BlockMatrix6Of<T>&, OrthotropicConstantsOf<T>&);
 MT_ORIENTATION_TYPE(Extended)
 MT_ORIENTATION_TYPE(Quad)
+MT_ORIENTATION_TYPE(double)

@@ -1,8 +1,9 @@
 // Misaligned fibres: the aligned composite's stiffness averaged over a
 // distribution of fibre directions given by its second-order orientation
 // tensor A (symmetric, trace 1), with the fourth-order tensor A4 from a
-// closure (Advani and Tucker, J. Rheol. 31 (1987) 751-784). In either real
-// type, the program's Extended and the quadruple precision of a shadow.
+// closure (Advani and Tucker, J. Rheol. 31 (1987) 751-784). In each real
+// type: the program's Extended, the quadruple precision of a shadow, and
+// the double of the check of a part's elements.
 #pragma once
 
 #include <string_view>
@@ -15,13 +16,6 @@ struct Tensor2Of {
   T a[3][3];
 };
 using Tensor2 = Tensor2Of<Extended>;
-
-// A fourth-order tensor, indices 0..2.
-template <class T>
-struct Tensor4Of {
-  T a[3][3][3][3];
-};
-using Tensor4 = Tensor4Of<Extended>;
 
 enum class Closure {
   kOrthotropic,  // the orthotropic fitted closure (VerWeyst 1998)
@@ -53,38 +47,54 @@ using PrincipalAxes = PrincipalAxesOf<Extended>;
 template <class T>
 PrincipalAxesOf<T> PrincipalFrame(const Tensor2Of<T>& A);
 
-// A4 from A, whose principal axes are given, by the closure, in the axes
-// in which A is given. The orthotropic closure is applied in the principal
-// frame of A and rotated back.
+// The closure's entries A_iijj (i = j included) and A_ijij in the principal
+// frame of A, of principal values a; every other entry is zero there.
 template <class T>
-Tensor4Of<T> ClosureOf(const Tensor2Of<T>& A, const PrincipalAxesOf<T>& axes, Closure closure);
-template <class T>
-Tensor4Of<T> ClosureOf(const Tensor2Of<T>& A, Closure closure) {
-  return ClosureOf(A, PrincipalFrame(A), closure);
-}
+void PrincipalClosure(const T (&a)[3], Closure closure, T (&normal)[3][3], T (&shear)[3][3]);
 
-// The stiffness averaged over the orientations: C is the aligned,
-// transversely isotropic stiffness with its axis of symmetry along axis 3
-// (contracted notation, engineering shear strains), written by its five
-// invariants B1..B5; the average is B1 A4 + B2 (A I + I A) + B3 (the four
-// index permutations of A with the identity) + B4 I I + B5 (the two of I I).
+// The rotation from the principal frame of A to the axes in which A is
+// given (the columns of R its axes), in contracted notation: a stress, and
+// a strain with engineering shear parts, in the axes of A is `stress`
+// (`strain`) times the one in the principal frame. A stiffness turns as
+// stress L stress^T, a compliance as strain L strain^T.
 template <class T>
-void OrientationAverage(const Matrix6Of<T>& C, const Tensor2Of<T>& A, const Tensor4Of<T>& A4, Matrix6Of<T>& averaged);
+struct RotationOf {
+  Matrix6Of<T> stress, strain;
+};
+template <class T>
+RotationOf<T> RotationOfAxes(const T (&R)[3][3]);
 
-// The same average in the principal frame of A, of principal values a (A
-// diagonal there): orthotropic for every closure, so in the block form,
-// with the bits of OrientationAverage given that diagonal A and its
-// closure, computed from the twelve entries of the closure that count.
+// The aligned composite's stiffness C (transversely isotropic about axis
+// 3, contracted notation, engineering shear strains) averaged over the
+// orientations whose tensor A has the principal values a (largest first)
+// and the axes of `rotation`, with the fourth-order tensor A4 from the
+// closure (Advani and Tucker): B1 A4 + B2 (A I + I A) + B3 (the four index
+// permutations of A with the identity) + B4 I I + B5 (the two of I I), C
+// written by its five invariants B1..B5. In the principal frame, where A
+// is diagonal, the average is orthotropic for every closure: it is
+// computed there from the twelve entries of the closure that are not zero,
+// inverted in the block form, and both turned into the axes of A. The
+// orthotropic closure is defined in that frame; the others are tensor
+// functions of A and turn with it.
+template <class T>
+struct AverageOf {
+  BlockMatrix6Of<T> principal_stiffness, principal_compliance;
+  Matrix6Of<T> stiffness, compliance;  // in the axes of A
+};
+template <class T>
+void OrientationAverage(const Matrix6Of<T>& C, const T (&a)[3], const RotationOf<T>& rotation, Closure closure,
+                        AverageOf<T>& average);
+// The average in the principal frame alone.
 template <class T>
 void PrincipalAverage(const Matrix6Of<T>& C, const T (&a)[3], Closure closure, BlockMatrix6Of<T>& averaged);
 
-// The engineering constants of a stiffness, from its compliance: the
-// Young's and shear moduli of the axes and nu_ij = -(strain j)/(strain i)
-// under a load along i. Of a Matrix6Of<T> or a BlockMatrix6Of<T>.
+// The engineering constants of a compliance: the Young's and shear moduli
+// of the axes and nu_ij = -(strain j)/(strain i) under a load along i. Of a
+// Matrix6Of<T> or a BlockMatrix6Of<T>.
 template <class T>
 struct OrthotropicConstantsOf {
   T E1, E2, E3, G12, G13, G23, nu12, nu13, nu21, nu23, nu31, nu32;
 };
 using OrthotropicConstants = OrthotropicConstantsOf<Extended>;
 template <class M, class T>
-void ConstantsOfStiffness(const M& C, OrthotropicConstantsOf<T>& c);
+void ConstantsOfCompliance(const M& S, OrthotropicConstantsOf<T>& c);

@@ -67,5 +67,8 @@ inline long double After(long double x, long double y) {
 // to order.
 inline void Observe(Quad) {}
 inline Quad After(Quad x, Quad) { return x; }
+// So does the check in double.
+inline void Observe(double) {}
+inline double After(double x, double) { return x; }
 
 }  // namespace rt

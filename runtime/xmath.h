@@ -49,8 +49,14 @@ Quad Exp(Quad x);
 Quad Atan(Quad x);
 Quad Sqrt(Quad x);
 
-// |x| of either real type.
+// In double, for the check of a computation in a precision 2^11 times
+// coarser (model/field.h): the C library's square root, correctly
+// rounded.
+inline double Sqrt(double x) { return __builtin_sqrt(x); }
+
+// |x| of each real type.
 inline Extended Abs(Extended x) { return __builtin_fabsl(x); }
 inline Quad Abs(Quad x) { return x < 0 ? -x : x == 0 ? Quad(0) : x; }
+inline double Abs(double x) { return __builtin_fabs(x); }
 
 }  // namespace xm

@@ -684,11 +684,13 @@ TEST_F(CommandLine, AlignedOrientationGivesTheAlignedRun) {
   }
 }
 
-TEST_F(CommandLine, OrientedAbaqusCardsAreInTheAxesOfA) {
-  const std::vector<std::string> csv = Split(
-      Lines(Run(With(kPhases, {"--vf", "0.2", "--orientation", "0.6,0.3,0.1,0.05,0.02,0.01", "--format", "csv"})).output)[1],
-      ',');
-  const RunResult r = Run(With(kPhases, {"--vf", "0.2", "--orientation", "0.6,0.3,0.1,0.05,0.02,0.01", "--format", "abaqus"}));
+// A diagonal A: its axes are the material's, and the card holds the
+// constants of the CSV. (An A off its axes is written in its principal
+// frame, which CalculiX checks.)
+TEST_F(CommandLine, DiagonalOrientationCardsAreInTheAxesOfA) {
+  const std::vector<std::string> csv =
+      Split(Lines(Run(With(kPhases, {"--vf", "0.2", "--orientation", "0.3,0.6,0.1", "--format", "csv"})).output)[1], ',');
+  const RunResult r = Run(With(kPhases, {"--vf", "0.2", "--orientation", "0.3,0.6,0.1", "--format", "abaqus"}));
   ASSERT_EQ(r.exit_code, 0) << r.error_output;
   EXPECT_NE(r.output.find("** The material axes are the axes of A."), std::string::npos);
   const std::vector<std::string> lines = Lines(r.output);

@@ -54,11 +54,17 @@ Tensor2 Diagonal(long double a1, long double a2, long double a3) {
   return OrientationTensor(c);
 }
 
+// The average over A in the axes of A.
+AverageOf<long double> Average(const Aligned& aligned, const Tensor2& A, Closure closure) {
+  const PrincipalAxes axes = PrincipalFrame(A);
+  AverageOf<long double> average;
+  OrientationAverage(aligned.C, axes.a, RotationOfAxes(axes.R), closure, average);
+  return average;
+}
+
 OrthotropicConstants Oriented(const Aligned& aligned, const Tensor2& A, Closure closure) {
-  Matrix6 averaged;
-  OrientationAverage(aligned.C, A, ClosureOf(A, closure), averaged);
   OrthotropicConstants c;
-  ConstantsOfStiffness(averaged, c);
+  ConstantsOfCompliance(Average(aligned, A, closure).compliance, c);
   return c;
 }
 
@@ -165,43 +171,39 @@ TEST(OrthotropicClosure, CoefficientsAreThePublishedOnes) {
                                    a2 * a2,    a1 * a1 * a2, a1 * a2 * a2, a1 * a1 * a1, a2 * a2 * a2,
                                    a1 * a1 * a2 * a2, a1 * a1 * a1 * a2, a1 * a2 * a2 * a2, a1 * a1 * a1 * a1,
                                    a2 * a2 * a2 * a2};
-    const Tensor4 A4 = ClosureOf(Diagonal(a1, a2, 1 - a1 - a2), Closure::kOrthotropic);
+    const long double values[3] = {a1, a2, 1 - a1 - a2};
+    long double normal[3][3], shear[3][3];
+    PrincipalClosure(values, Closure::kOrthotropic, normal, shear);
     for (int c = 0; c < 3; ++c) {
       ASSERT_EQ(rows[c].size(), 15u);
       long double expected = 0;
       for (int k = 0; k < 15; ++k) expected += rows[c][static_cast<std::size_t>(k)] * terms[k];
-      EXPECT_NEAR(static_cast<double>(A4.a[c][c][c][c]), static_cast<double>(expected), 1e-17) << c;
+      EXPECT_NEAR(static_cast<double>(normal[c][c]), static_cast<double>(expected), 1e-17) << c;
     }
   }
 }
 
+// In the principal frame A4 has the entries A_iijj and A_ijij only.
 TEST(Closures, NormalisationAndSymmetry) {
-  std::mt19937_64 g(9);
-  std::vector<Tensor2> As = {Diagonal(1, 0, 0), Diagonal(0.5L, 0.5L, 0), Diagonal(1.0L / 3, 1.0L / 3, 1.0L / 3),
-                             Diagonal(0.2L, 0.7L, 0.1L)};
-  for (int k = 0; k < 20; ++k) As.push_back(RandomOrientation(g));
-  for (const Tensor2& A : As) {
+  const long double values[][3] = {{1, 0, 0}, {0.5L, 0.5L, 0}, {1.0L / 3, 1.0L / 3, 1.0L / 3}, {0.7L, 0.2L, 0.1L},
+                                   {0.45L, 0.44L, 0.11L}};
+  for (const auto& a : values) {
     for (Closure closure : kClosures) {
-      const Tensor4 t = ClosureOf(A, closure);
-      for (int i = 0; i < 3; ++i) {
-        for (int j = 0; j < 3; ++j) {
-          // A_ijkk = A_ij.
-          const long double contracted = t.a[i][j][0][0] + t.a[i][j][1][1] + t.a[i][j][2][2];
-          EXPECT_NEAR(static_cast<double>(contracted), static_cast<double>(A.a[i][j]), 1e-15) << NameOfClosure(closure);
-          for (int k = 0; k < 3; ++k) {
-            for (int l = 0; l < 3; ++l) {
-              const long double x = t.a[i][j][k][l];
-              // The symmetries of a stiffness: ij, kl and the pairs.
-              EXPECT_NEAR(static_cast<double>(x), static_cast<double>(t.a[j][i][k][l]), 1e-16);
-              EXPECT_NEAR(static_cast<double>(x), static_cast<double>(t.a[i][j][l][k]), 1e-16);
-              EXPECT_NEAR(static_cast<double>(x), static_cast<double>(t.a[k][l][i][j]), 1e-16);
-              // The full index symmetry, but for A_ij A_kl, which has it
-              // only for perfect alignment.
-              if (closure == Closure::kLinear || closure == Closure::kOrthotropic) {
-                EXPECT_NEAR(static_cast<double>(x), static_cast<double>(t.a[i][k][j][l]), 1e-15)
-                    << NameOfClosure(closure);
-              }
-            }
+      long double normal[3][3], shear[3][3];
+      PrincipalClosure(a, closure, normal, shear);
+      for (int p = 0; p < 3; ++p) {
+        // A_iikk = a_i.
+        EXPECT_NEAR(static_cast<double>(normal[p][0] + normal[p][1] + normal[p][2]), static_cast<double>(a[p]), 1e-15)
+            << NameOfClosure(closure);
+        for (int q = 0; q < 3; ++q) {
+          // The symmetry of the pairs, and the full index symmetry (A_ijij =
+          // A_iijj) but for A_ij A_kl, which has it only for perfect
+          // alignment.
+          EXPECT_EQ(normal[p][q], normal[q][p]);
+          EXPECT_EQ(shear[p][q], shear[q][p]);
+          if (closure == Closure::kLinear || closure == Closure::kOrthotropic) {
+            EXPECT_NEAR(static_cast<double>(shear[p][q]), static_cast<double>(normal[p][q]), 1e-16)
+                << NameOfClosure(closure);
           }
         }
       }
@@ -291,8 +293,7 @@ TEST(OrientationAverage, SymmetricPositiveDefiniteAndRotatingWithA) {
     RandomRotation(g, Q);
     for (Closure closure : kClosures) {
       const std::string what = NameOfClosure(closure);
-      Matrix6 C;
-      OrientationAverage(a.C, A, ClosureOf(A, closure), C);
+      const Matrix6 C = Average(a, A, closure).stiffness;
       // Symmetric, and positive definite: a Cholesky factor exists.
       long double L[6][6] = {};
       bool definite = true;
@@ -312,8 +313,7 @@ TEST(OrientationAverage, SymmetricPositiveDefiniteAndRotatingWithA) {
       EXPECT_TRUE(definite) << what;
       // The average for the rotated A is the rotated average.
       const Tensor2 turned = Rotated(A, Q);
-      Matrix6 C_turned;
-      OrientationAverage(a.C, turned, ClosureOf(turned, closure), C_turned);
+      const Matrix6 C_turned = Average(a, turned, closure).stiffness;
       const Matrix6 expected = RotatedStiffness(C, Q);
       for (int e = 0; e < 36; ++e) {
         EXPECT_LT(std::fabs(static_cast<double>(C_turned.e[e] - expected.e[e])), 1e-13 * static_cast<double>(C(1, 1)))
@@ -341,10 +341,8 @@ TEST(EngineeringConstants, FromTheCompliance) {
   for (int i = 0; i < 6; ++i) {
     for (int j = 0; j < 6; ++j) compliance(i + 1, j + 1) = S[i][j];
   }
-  Matrix6 C;
-  MATINV(compliance, 6, C);
   OrthotropicConstants c;
-  ConstantsOfStiffness(C, c);
+  ConstantsOfCompliance(compliance, c);
   for (const auto& [ours, expected] : std::vector<std::pair<long double, long double>>{
            {c.E1, E1}, {c.E2, E2}, {c.E3, E3}, {c.G12, G12}, {c.G13, G13}, {c.G23, G23}, {c.nu12, nu12},
            {c.nu13, nu13}, {c.nu23, nu23}, {c.nu21, nu12 * E2 / E1}, {c.nu31, nu13 * E3 / E1}, {c.nu32, nu23 * E3 / E2}}) {
