@@ -4,6 +4,7 @@
 #include <cstring>
 #include <string>
 
+#include "cli/field.h"
 #include "cli/formats.h"
 #include "cli/options.h"
 #include "cli/plot.h"
@@ -69,6 +70,7 @@ int RunCommandLine(int argc, const char* const* argv) {
     case ParseOutcome::kRun:
       break;
   }
+  if (options.field) return RunField(options);
 
   ComputeResults(options, results);
   if (!results.accuracy.Holds()) {

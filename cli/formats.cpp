@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "cli/cards.h"
+#include "cli/json.h"
 #include "output/results.h"
 #include "output/shortest.h"
 #include "runtime/console.h"
@@ -68,103 +70,6 @@ void WriteCsv(const Options& o, const CommandLineResults& r) {
   }
   Put(text);
 }
-
-// JSON written as it goes: two blanks of indentation a level, an array of
-// numbers on one line, every number in the shortest form that reads back
-// to its double (as in the CSV), and null for one beyond the double range.
-class JsonWriter {
- public:
-  explicit JsonWriter(std::string& out) : out_(out) {}
-
-  void BeginObject() { Open('{', false); }
-  void EndObject() { Close('}'); }
-  // An array of numbers stands on one line.
-  void BeginArray(bool numbers) { Open('[', numbers); }
-  void EndArray() { Close(']'); }
-  void Key(std::string_view key) {
-    Next();
-    Quoted(key);
-    out_ += ": ";
-    keyed_ = true;
-  }
-  void Number(Extended x) {
-    Next();
-    char text[kShortestSize];
-    const std::size_t n = ShortestText(x, text);
-    // Beyond the double range the text is "inf" or "-inf".
-    out_.append(text[n - 1] == 'f' ? std::string_view("null") : std::string_view(text, n));
-  }
-  void Integer(long n) {
-    Next();
-    out_ += Shortest(n);
-  }
-  void String(std::string_view s) {
-    Next();
-    Quoted(s);
-  }
-
- private:
-  struct Level {
-    bool flat;
-    bool empty;
-  };
-
-  void Indent(std::size_t depth) { out_.append(2 * depth, ' '); }
-
-  // Before a value: after a key nothing; in a container, the separator.
-  void Next() {
-    if (keyed_) {
-      keyed_ = false;
-      return;
-    }
-    if (levels_.empty()) return;
-    Level& level = levels_.back();
-    if (level.flat) {
-      if (!level.empty) out_ += ", ";
-    } else {
-      out_ += level.empty ? "\n" : ",\n";
-      Indent(levels_.size());
-    }
-    level.empty = false;
-  }
-
-  void Open(char bracket, bool flat) {
-    Next();
-    out_ += bracket;
-    levels_.push_back({flat, true});
-  }
-
-  void Close(char bracket) {
-    const Level level = levels_.back();
-    levels_.pop_back();
-    if (!level.flat && !level.empty) {
-      out_ += "\n";
-      Indent(levels_.size());
-    }
-    out_ += bracket;
-  }
-
-  void Quoted(std::string_view s) {
-    out_ += '"';
-    for (const char c : s) {
-      if (c == '"' || c == '\\') {
-        out_ += '\\';
-        out_ += c;
-      } else if (static_cast<unsigned char>(c) < 0x20) {
-        char escape[8];
-        std::snprintf(escape, sizeof escape, "\\u%04x", static_cast<unsigned char>(c));
-        out_ += escape;
-      } else {
-        out_ += c;
-      }
-    }
-    out_ += '"';
-  }
-
-  std::string& out_;
-  std::vector<Level> levels_;
-  bool keyed_ = false;
-};
 
 void WriteRows(JsonWriter& j, const Matrix6& m, bool modulus, Units units) {
   j.BeginArray(false);
@@ -291,75 +196,6 @@ void WriteJson(const Options& o, const CommandLineResults& r) {
   Put(text);
 }
 
-// FNV-1a of a text, for names that differ when the material does.
-std::uint32_t Hash(std::string_view text) {
-  std::uint32_t h = 2166136261u;
-  for (const char c : text) h = (h ^ static_cast<unsigned char>(c)) * 16777619u;
-  return h;
-}
-
-// A name that Abaqus and CalculiX take: letters, digits and underscores.
-std::string NameText(Extended x) {
-  std::string name;
-  for (const char c : Shortest(x)) name += c == '.' ? 'P' : c == '-' ? 'M' : c == 'e' ? 'E' : c == '+' ? '\0' : c;
-  name.erase(std::remove(name.begin(), name.end(), '\0'), name.end());
-  return name;
-}
-
-// The card's axes of the aligned composite: axis 1 the fibres' (the
-// program's 3), then the program's 1 and 2; as contracted indices, card
-// index k is the program's kCardAxis[k - 1].
-constexpr int kCardAxis[6] = {3, 1, 2, 6, 4, 5};
-
-// A number of a card's data line: CalculiX reads at most 20 characters of
-// a field (a shortest text such as 7.935510378299513e-06 has 21, and would
-// be read as 7.9355...), so the text is cut to fewer significant digits
-// where it is longer: 14 digits always fit, within 5e-15 of the value.
-std::string CardNumber(Extended x) {
-  std::string text = Shortest(x);
-  for (int digits = 16; text.size() > 20; --digits) text = Shortest(x, Form::kDouble, digits);
-  return text;
-}
-
-std::string Numbers(const Extended* values, int count, int per_line) {
-  std::string text;
-  for (int k = 0; k < count; ++k) {
-    text += (k == 0 ? "" : k % per_line == 0 ? "\n" : ", ") + CardNumber(values[k]);
-  }
-  return text + "\n";
-}
-
-// *ELASTIC, TYPE=ENGINEERING CONSTANTS: E1, E2, E3, nu12, nu13, nu23, G12,
-// G13 on one line, G23 on the next.
-std::string EngineeringCard(const Options& o, const OrthotropicConstants& c) {
-  const Extended v[9] = {InUnits(c.E1, o.units),  InUnits(c.E2, o.units), InUnits(c.E3, o.units),
-                         c.nu12,                  c.nu13,                 c.nu23,
-                         InUnits(c.G12, o.units), InUnits(c.G13, o.units), InUnits(c.G23, o.units)};
-  return "*ELASTIC, TYPE=ENGINEERING CONSTANTS\n" + Numbers(v, 9, 8);
-}
-
-// *ELASTIC, TYPE=ANISO: the 21 entries of the upper triangle by columns,
-// D1111, D1122, D2222, D1133, ..., D2323, eight to a line; the D multiply
-// engineering shear strains, as the contracted stiffness does.
-std::string AnisotropicCard(const Options& o, const Matrix6& C, const int (&axis)[6]) {
-  constexpr int kOrder[6] = {1, 2, 3, 6, 5, 4};  // 11, 22, 33, 12, 13, 23
-  Extended v[21];
-  int n = 0;
-  for (int J = 0; J < 6; ++J) {
-    for (int I = 0; I <= J; ++I) v[n++] = InUnits(C(axis[kOrder[I] - 1], axis[kOrder[J] - 1]), o.units);
-  }
-  return "*ELASTIC, TYPE=ANISO\n" + Numbers(v, 21, 8);
-}
-
-// *EXPANSION of a thermal strain per kelvin with engineering shear parts:
-// ORTHO alpha11, alpha22, alpha33; ANISO adds the tensor's alpha12,
-// alpha13, alpha23, half the engineering ones.
-std::string ExpansionCard(const Vector6& alpha, const int (&axis)[6], bool anisotropic) {
-  const Extended v[6] = {alpha(axis[0]), alpha(axis[1]), alpha(axis[2]), alpha(axis[5]) / 2, alpha(axis[4]) / 2,
-                         alpha(axis[3]) / 2};
-  return std::string("*EXPANSION, TYPE=") + (anisotropic ? "ANISO" : "ORTHO") + "\n" + Numbers(v, anisotropic ? 6 : 3, 8);
-}
-
 bool Diagonal(const Tensor2& A) { return A.a[0][1] == 0 && A.a[0][2] == 0 && A.a[1][2] == 0; }
 
 void WriteAbaqus(const Options& o, const CommandLineResults& r) {
@@ -390,8 +226,7 @@ void WriteAbaqus(const Options& o, const CommandLineResults& r) {
   }
   text += std::string("** Moduli in ") + UnitName(o.units) + (o.expansion ? ", expansion in 1/K" : "") +
           (o.densities_given ? ", density in the unit of --densities" : "") + ".\n";
-  static constexpr int kSame[6] = {1, 2, 3, 4, 5, 6};
-  const int(&axis)[6] = o.oriented ? kSame : kCardAxis;
+  const int(&axis)[6] = o.oriented ? kSameAxes : kCardAxis;
   std::vector<std::string> used;
   for (int i = 0; i < r.fractions.count; ++i) {
     const FractionResults& f = r.at[i];
@@ -423,7 +258,7 @@ void WriteAbaqus(const Options& o, const CommandLineResults& r) {
     if (principal) {
       const Extended(&R)[3][3] = o.axes.R;
       const Extended points[6] = {R[0][0], R[1][0], R[2][0], R[0][1], R[1][1], R[2][1]};
-      text += "*ORIENTATION, NAME=" + name + "_AXES, SYSTEM=RECTANGULAR\n" + Numbers(points, 6, 8);
+      text += "*ORIENTATION, NAME=" + name + "_AXES, SYSTEM=RECTANGULAR\n" + CardNumbers(points, 6, 8);
     }
     text += "*MATERIAL, NAME=" + name + "\n";
     text += "** volume fraction " + Shortest(r.fractions.vf[i]) + "\n";

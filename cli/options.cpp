@@ -120,6 +120,17 @@ const OptionSpec kPlot{"--plot", "FILE", "draw the results against the volume fr
 const OptionSpec kName{"--name", "NAME", "the name of the materials of the cards",
                        "a letter, then letters, digits and underscores, at most 60 characters"};
 
+const OptionSpec kOrientationField{
+    "--orientation-field", "FILE",
+    "a part's orientation field, as a moulding simulation exports it: a CSV table whose header names the columns "
+    "element (the finite-element label), A11, A22, A33, A23, A13, A12 (in any order) and optionally vf (the "
+    "element's volume fraction, in place of --vf); blank lines and lines starting with # are skipped",
+    "a file name, or - for standard input"};
+const OptionSpec kGroup{"--group", "STEP",
+                        "with --orientation-field and --format abaqus: elements whose principal values and volume "
+                        "fraction round to the same multiples of STEP share one material (0: every distinct tensor "
+                        "its own)",
+                        "a step from 0 to 0.1 (the default 0.005)"};
 const OptionSpec kCard{"--card", "CARD", "the elastic card of --format abaqus",
                        "engineering (the default: engineering constants in the material's axes, for an A that "
                        "is not diagonal its principal axes, given by an *ORIENTATION) or anisotropic (the 21 "
@@ -127,7 +138,7 @@ const OptionSpec kCard{"--card", "CARD", "the elastic card of --format abaqus",
 
 const OptionSpec* const kSpecs[] = {&kMatrix,    &kReinforcement, &kMatrixCte, &kReinforcementCte, &kAspect,
                                     &kFmax,      &kSteps,         &kVf,        &kMassFraction,     &kDensities,
-                                    &kOrientation, &kClosure,     &kPrefix,    &kFormat,           &kCard,
+                                    &kOrientation, &kOrientationField, &kGroup, &kClosure,     &kPrefix,    &kFormat,           &kCard,
                                     &kBounds,    &kUnits,         &kPlot,      &kName};
 
 constexpr std::pair<const char*, Format> kFormatNames[] = {
@@ -441,6 +452,16 @@ class Reader {
     return true;
   }
 
+  bool Field(const Value& value) {
+    o_.field_path = value.text;
+    return !o_.field_path.empty() || Refuse("--orientation-field needs a file name, or - for standard input");
+  }
+
+  bool Group(const Value& value) {
+    if (!Number(kGroup, value, o_.group)) return false;
+    return (o_.group >= 0.0L && o_.group <= 0.1L) || OutOfRange(kGroup, value.text);
+  }
+
   template <class T, std::size_t n>
   bool Named(const OptionSpec& spec, const char* what, const Value& value, const std::pair<const char*, T> (&choices)[n],
              T& chosen) {
@@ -562,8 +583,12 @@ ParseOutcome ParseOptions(int argc, const char* const* argv, Options& options) {
   added[at(kReinforcementCte)]->needs(added[at(kMatrixCte)]);
   fmax->needs(steps);
   steps->needs(fmax);
-  added[at(kClosure)]->needs(added[at(kOrientation)]);
+
   added[at(kPrefix)]->excludes(added[at(kOrientation)]);
+  CLI::Option* const field = added[at(kOrientationField)];
+  field->excludes(added[at(kOrientation)])->excludes(fmax)->excludes(steps)->excludes(added[at(kPrefix)]);
+  field->excludes(added[at(kPlot)])->excludes(added[at(kBounds)]);
+  added[at(kGroup)]->needs(field);
   try {
     app.parse(argc, argv);
   } catch (const CLI::CallForHelp&) {
@@ -614,7 +639,12 @@ ParseOutcome ParseOptions(int argc, const char* const* argv, Options& options) {
   }
   options.sweep = present[at(kFmax)];
   options.by_mass = present[at(kMassFraction)];
-  if (!options.sweep && !options.by_mass && !present[at(kVf)]) {
+  options.field = present[at(kOrientationField)];
+  options.vf_given = options.by_mass || present[at(kVf)];
+  if (present[at(kClosure)] && !present[at(kOrientation)] && !options.field) {
+    return UsageError("--closure needs --orientation or --orientation-field");
+  }
+  if (!options.sweep && !options.vf_given && !options.field) {
     return UsageError(
         "the volume fractions are required: --vf F, --mass-fraction W with --densities, or --fmax F with --steps N");
   }
@@ -629,6 +659,7 @@ ParseOutcome ParseOptions(int argc, const char* const* argv, Options& options) {
   options.format = options.files ? Format::kNone : Format::kTable;
   options.units = Units::kGPa;
   options.card = Card::kEngineering;
+  options.group = 0.005L;
   options.bounds = present[at(kBounds)];
   auto value = [&](const OptionSpec& spec) -> const Value& { return given[at(spec)]; };
   const bool accepted =
@@ -636,11 +667,14 @@ ParseOutcome ParseOptions(int argc, const char* const* argv, Options& options) {
       read.Reinforcement(value(kReinforcement)) &&
       (!present[at(kMatrixCte)] || read.Expansions(value(kMatrixCte), value(kReinforcementCte))) &&
       read.Aspect(value(kAspect)) &&
-      (options.sweep    ? read.Sweep(value(kFmax), value(kSteps))
+      (options.sweep     ? read.Sweep(value(kFmax), value(kSteps))
        : options.by_mass ? read.ByMass(value(kMassFraction), value(kDensities))
-                         : read.Fraction(value(kVf))) &&
+       : present[at(kVf)] ? read.Fraction(value(kVf))
+                          : true) &&
       (options.by_mass || !present[at(kDensities)] || read.Densities(value(kDensities))) &&
       (!options.oriented || read.Orientation(value(kOrientation))) &&
+      (!options.field || read.Field(value(kOrientationField))) &&
+      (!present[at(kGroup)] || read.Group(value(kGroup))) &&
       (!present[at(kClosure)] || read.Named(kClosure, "a closure", value(kClosure), kClosureNames, options.closure)) &&
       (!options.files || read.Prefix(value(kPrefix))) &&
       (!present[at(kFormat)] || read.Named(kFormat, "a format", value(kFormat), kFormatNames, options.format)) &&

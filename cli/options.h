@@ -40,6 +40,10 @@ struct Options {
   Tensor2 A;                // divided by its trace
   PrincipalAxes axes;       // of A
   Closure closure;
+  bool field;              // --orientation-field: A (and vf) per element
+  std::string field_path;  // "-" for standard input
+  bool vf_given;           // --vf or --mass-fraction, with a field
+  Extended group;          // the rounding that makes a field's materials
   bool files;  // --prefix given
   std::string prefix;
   Format format;

@@ -104,21 +104,23 @@ void ComputeFraction(const CompositeInput& in, const CompositeOf<T>& c, T vf, bo
     AlignedExpansion(c.S, H, c.Cm, c.Cf, M, vf, c.alpha_m, c.alpha_f, r.alpha);
   }
   if (in.densities) r.density = (T(1) - vf) * T(in.rho_m) + vf * T(in.rho_f);
-  if (in.oriented) ComputeOriented(in, r, c.axes.a, c.rotation, r.oriented);
+  if (in.oriented) ComputeOriented(in, r, c.axes.a, &c.rotation, r.oriented);
 }
 
 template <class T>
 void ComputeOriented(const CompositeInput& in, const FractionResultsOf<T>& r, const T (&a)[3],
-                     const RotationOf<T>& rotation, OrientedResultsOf<T>& o) {
+                     const RotationOf<T>* rotation, OrientedResultsOf<T>& o) {
   AverageOf<T> average;
   OrientationAverage(r.stiffness, a, rotation, in.closure, average);
-  o.stiffness = average.stiffness;
-  ConstantsOfCompliance(average.compliance, o.constants);
   o.principal.stiffness = average.principal_stiffness;
   ConstantsOfCompliance(average.principal_compliance, o.principal.constants);
+  if (rotation != nullptr) {
+    o.stiffness = average.stiffness;
+    ConstantsOfCompliance(average.compliance, o.constants);
+  }
   if (!in.expansion) return;
   PrincipalExpansion(r.stiffness, r.alpha, a, average.principal_compliance, o.principal.alpha);
-  MATVEC(rotation.strain, o.principal.alpha, o.alpha);
+  if (rotation != nullptr) MATVEC(rotation->strain, o.principal.alpha, o.alpha);
 }
 
 template void PrepareComposite(const CompositeInput&, CompositeOf<Extended>&);
@@ -127,9 +129,11 @@ template void ComputeFraction(const CompositeInput&, const CompositeOf<Extended>
                               FractionResultsOf<Extended>&);
 template void ComputeFraction(const CompositeInput&, const CompositeOf<Quad>&, Quad, bool, FractionResultsOf<Quad>&);
 template void ComputeOriented(const CompositeInput&, const FractionResultsOf<Extended>&, const Extended (&)[3],
-                              const RotationOf<Extended>&, OrientedResultsOf<Extended>&);
+                              const RotationOf<Extended>*, OrientedResultsOf<Extended>&);
 template void ComputeOriented(const CompositeInput&, const FractionResultsOf<Quad>&, const Quad (&)[3],
-                              const RotationOf<Quad>&, OrientedResultsOf<Quad>&);
+                              const RotationOf<Quad>*, OrientedResultsOf<Quad>&);
+template void ComputeOriented(const CompositeInput&, const FractionResultsOf<double>&, const double (&)[3],
+                              const RotationOf<double>*, OrientedResultsOf<double>&);
 
 namespace {
 
@@ -162,10 +166,7 @@ void MeasureExpansion(const CompositeInput& in, int where, const Vector6& n, con
                       AccuracyMeter& meter) {
   static constexpr const char* kNames[2][6] = {{"alpha_tr", "alpha_tr", "alpha_ax", "", "", ""},
                                                {"alpha1", "alpha2", "alpha3", "alpha23", "alpha13", "alpha12"}};
-  Extended scale = 0.0L;
-  for (Extended a : {in.alpha.matrix, in.alpha.reinforcement_ax, in.alpha.reinforcement_tr}) {
-    scale = a < 0 ? (-a > scale ? -a : scale) : (a > scale ? a : scale);
-  }
+  const Extended scale = ExpansionScale(in);
   for (int k = 1; k <= (in.oriented ? 6 : 3); ++k) meter.Scaled(kNames[in.oriented][k - 1], where, n(k), q(k), scale);
 }
 
@@ -206,6 +207,14 @@ void MeasureAccuracy(const CompositeInput& in, const Composite& c, const Extende
       MeasureConstants(kReussNames, k, n.reuss, q.reuss, meter);
     }
   }
+}
+
+Extended ExpansionScale(const CompositeInput& in) {
+  Extended scale = 0.0L;
+  for (Extended a : {in.alpha.matrix, in.alpha.reinforcement_ax, in.alpha.reinforcement_tr}) {
+    scale = a < 0 ? (-a > scale ? -a : scale) : (a > scale ? a : scale);
+  }
+  return scale;
 }
 
 void MeasureEshelbyAccuracy(Extended s, Extended nu, const Matrix6& S, AccuracyMeter& meter) {

@@ -71,6 +71,7 @@ struct PrincipalResultsOf {
   OrthotropicConstantsOf<T> constants;
   Vector6Of<T> alpha;
 };
+using PrincipalResults = PrincipalResultsOf<Extended>;
 template <class T>
 struct OrientedResultsOf {
   Matrix6Of<T> stiffness;
@@ -96,11 +97,12 @@ struct FractionResultsOf {
 using FractionResults = FractionResultsOf<Extended>;
 
 // The average of the aligned composite r over an orientation of principal
-// values a (largest first) and the rotation of its axes: the one of a
-// composite and of each element of a part.
+// values a (largest first), in its principal frame, and with the rotation
+// of its axes in those axes too (without, the principal results alone):
+// the one of a composite and of each element of a part.
 template <class T>
 void ComputeOriented(const CompositeInput& in, const FractionResultsOf<T>& r, const T (&a)[3],
-                     const RotationOf<T>& rotation, OrientedResultsOf<T>& o);
+                     const RotationOf<T>* rotation, OrientedResultsOf<T>& o);
 
 template <class T>
 void ComputeFraction(const CompositeInput& in, const CompositeOf<T>& c, T vf, bool bounds, FractionResultsOf<T>& r);
@@ -118,6 +120,10 @@ struct ShownResults {
 // the run's.
 void MeasureAccuracy(const CompositeInput& in, const Composite& c, const Extended* vf, const FractionResults* results,
                      int count, const ShownResults& shown, AccuracyMeter& meter);
+
+// The scale an expansion coefficient is held against: the largest of the
+// phases' (one may pass through 0 as the volume fraction grows).
+Extended ExpansionScale(const CompositeInput& in);
 
 // S for aspect ratio s and Poisson ratio nu, held against its shadow.
 void MeasureEshelbyAccuracy(Extended s, Extended nu, const Matrix6& S, AccuracyMeter& meter);

@@ -330,12 +330,13 @@ RotationOf<T> RotationOfAxes(const T (&R)[3][3]) {
 }
 
 template <class T>
-void OrientationAverage(const Matrix6Of<T>& C, const T (&a)[3], const RotationOf<T>& rotation, Closure closure,
+void OrientationAverage(const Matrix6Of<T>& C, const T (&a)[3], const RotationOf<T>* rotation, Closure closure,
                         AverageOf<T>& average) {
   PrincipalAverage(C, a, closure, average.principal_stiffness);
   MATINV(average.principal_stiffness, 6, average.principal_compliance);
-  Rotated(average.principal_stiffness, rotation.stress, average.stiffness);
-  Rotated(average.principal_compliance, rotation.strain, average.compliance);
+  if (rotation == nullptr) return;
+  Rotated(average.principal_stiffness, rotation->stress, average.stiffness);
+  Rotated(average.principal_compliance, rotation->strain, average.compliance);
 }
 
 template <class M, class T>
@@ -360,7 +361,7 @@ void ConstantsOfCompliance(const M& S, OrthotropicConstantsOf<T>& c) {
   template void PrincipalClosure(const T (&)[3], Closure, T (&)[3][3], T (&)[3][3]);                          \
   template void PrincipalAverage(const Matrix6Of<T>&, const T (&)[3], Closure, BlockMatrix6Of<T>&);              \
   template RotationOf<T> RotationOfAxes(const T (&)[3][3]);                                                    \
-  template void OrientationAverage(const Matrix6Of<T>&, const T (&)[3], const RotationOf<T>&, Closure,          \
+  template void OrientationAverage(const Matrix6Of<T>&, const T (&)[3], const RotationOf<T>*, Closure,          \
                                    AverageOf<T>&);                                                            \
   template void ConstantsOfCompliance(const Matrix6Of<T>&, OrthotropicConstantsOf<T>&);                       \
   template void ConstantsOfCompliance(const BlockMatrix6Of<T>&, OrthotropicConstantsOf<T>&);

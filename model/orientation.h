@@ -75,14 +75,15 @@ RotationOf<T> RotationOfAxes(const T (&R)[3][3]);
 // computed there from the twelve entries of the closure that are not zero,
 // inverted in the block form, and both turned into the axes of A. The
 // orthotropic closure is defined in that frame; the others are tensor
-// functions of A and turn with it.
+// functions of A and turn with it. Without a rotation, the principal
+// frame's alone.
 template <class T>
 struct AverageOf {
   BlockMatrix6Of<T> principal_stiffness, principal_compliance;
   Matrix6Of<T> stiffness, compliance;  // in the axes of A
 };
 template <class T>
-void OrientationAverage(const Matrix6Of<T>& C, const T (&a)[3], const RotationOf<T>& rotation, Closure closure,
+void OrientationAverage(const Matrix6Of<T>& C, const T (&a)[3], const RotationOf<T>* rotation, Closure closure,
                         AverageOf<T>& average);
 // The average in the principal frame alone.
 template <class T>

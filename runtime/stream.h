@@ -56,6 +56,13 @@ void DiscardReplacement(OutputStream& s);
 // makes calls that a signal handler may make.
 void DiscardReplacements();
 
+// A spool: an unnamed temporary file (in $TMPDIR, else /tmp) that takes a
+// large output until it is whole, so that a run that stops on a bad input
+// half-way leaves nothing written; it is gone when the program ends.
+// CopySpool then writes all that it holds to `to`, and closes it.
+void CreateSpool(OutputStream& s);
+void CopySpool(OutputStream& spool, OutputStream& to);
+
 // Each stops the run with the write fault (101) when the device refuses
 // the output. A descriptor that is not ready (non-blocking, with a slow
 // reader) is waited for.

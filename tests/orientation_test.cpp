@@ -58,7 +58,8 @@ Tensor2 Diagonal(long double a1, long double a2, long double a3) {
 AverageOf<long double> Average(const Aligned& aligned, const Tensor2& A, Closure closure) {
   const PrincipalAxes axes = PrincipalFrame(A);
   AverageOf<long double> average;
-  OrientationAverage(aligned.C, axes.a, RotationOfAxes(axes.R), closure, average);
+  const RotationOf<long double> rotation = RotationOfAxes(axes.R);
+  OrientationAverage(aligned.C, axes.a, &rotation, closure, average);
   return average;
 }
 

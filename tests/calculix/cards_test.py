@@ -90,3 +90,36 @@ def test_the_issues_card_no_longer_drops_the_shear_coupling():
     expected = np.linalg.inv(np.array(results["stiffness"]))[:, 0]
     assert_printed_equal(strains, expected)
     assert np.abs(strains[3:]).min() > 1000 * PRINTED * np.abs(strains).max()
+
+
+def test_a_field_gives_each_element_its_own_axes_and_material(tmp_path):
+    """A part of elements with different tensors (two of them close enough to
+    share a material, one a diagonal A): each cube's compliance is that of
+    the program's stiffness of its element in global axes, its thermal
+    strain that of its expansion."""
+    rows = {11: "0.6,0.3,0.1,0.05,-0.08,0.12", 12: "0.601,0.299,0.1,0.05,-0.08,0.12", 13: "0.2,0.5,0.3,-0.1,0.04,0.07",
+            14: "0.7,0.2,0.1,0,0,0", 20: "0.34,0.33,0.33,0.01,0,0.02", 31: "0.45,0.45,0.1,0.2,0,0"}
+    table = tmp_path / "field.csv"
+    table.write_text("element,A11,A22,A33,A23,A13,A12\n" + "".join(f"{n},{a}\n" for n, a in rows.items()))
+    options = [*CARBON, "--orientation-field", str(table)]
+    done = subprocess.run([PROGRAM, *options, "--format", "abaqus"], capture_output=True, text=True)
+    assert done.returncode == 0, done.stderr
+    assert "6 elements, 5 materials" in done.stderr
+    elements = {e["element"]: e for e in json.loads(program(*options, "--format", "json"))["elements"]}
+    labels = list(rows)
+    compliances = cc.element_compliances(done.stdout, labels)
+    thermal = cc.thermal_strains(done.stdout, labels, delta_t=50.0)
+    for n in labels:
+        expected = np.linalg.inv(np.array(elements[n]["stiffness"]))
+        scale = np.abs(expected).max()
+        # Element 12 has element 11's material in its own axes: the
+        # grouping moves its constants by a part in a thousand.
+        allowed = 2e-3 if n == 12 else PRINTED
+        np.testing.assert_allclose(compliances[n], expected, rtol=0, atol=allowed * scale)
+        R = np.array(elements[n]["principal_axes"]).T
+        local = np.array([elements[n][k] for k in ("alpha1", "alpha2", "alpha3")])
+        tensor = R @ np.diag(local) @ R.T
+        expansion = np.array([tensor[0, 0], tensor[1, 1], tensor[2, 2], 2 * tensor[1, 2], 2 * tensor[0, 2],
+                              2 * tensor[0, 1]])
+        np.testing.assert_allclose(thermal[n], 50.0 * expansion, rtol=0,
+                                   atol=(allowed + PRINTED) * 50.0 * np.abs(expansion).max())

@@ -1,0 +1,35 @@
+// The material cards of --format abaqus: the keywords and data lines that
+// Abaqus and CalculiX read.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "cli/options.h"
+#include "matrix/matrix6.h"
+#include "model/orientation.h"
+
+// FNV-1a of a text, for names that differ when the material does.
+std::uint32_t Hash(std::string_view text);
+
+// A name that Abaqus and CalculiX take: letters, digits and underscores.
+std::string NameText(Extended x);
+
+// The card's axes of the aligned composite: axis 1 the fibres' (the
+// program's 3), then the program's 1 and 2; as contracted indices, card
+// index k is the program's kCardAxis[k - 1]. The axes of A are their own.
+inline constexpr int kCardAxis[6] = {3, 1, 2, 6, 4, 5};
+inline constexpr int kSameAxes[6] = {1, 2, 3, 4, 5, 6};
+
+// A number of a card's data line, at most 20 characters.
+std::string CardNumber(Extended x);
+// Numbers so, `per_line` to a data line.
+std::string CardNumbers(const Extended* values, int count, int per_line);
+
+// *ELASTIC, TYPE=ENGINEERING CONSTANTS of constants held in Pa.
+std::string EngineeringCard(const Options& o, const OrthotropicConstants& c);
+// *ELASTIC, TYPE=ANISO of a stiffness in Pa, in the card's axes.
+std::string AnisotropicCard(const Options& o, const Matrix6& C, const int (&axis)[6]);
+// *EXPANSION, TYPE=ORTHO or ANISO of a thermal strain per kelvin.
+std::string ExpansionCard(const Vector6& alpha, const int (&axis)[6], bool anisotropic);
