@@ -8,9 +8,10 @@ _moritanaka() {
     --closure) COMPREPLY=($(compgen -W "orthotropic hybrid quadratic linear" -- "$current")); return ;;
     --plot) COMPREPLY=($(compgen -f -X '!*.@(png|svg|PNG|SVG)' -- "$current") $(compgen -d -- "$current")); return ;;
     --prefix) COMPREPLY=($(compgen -f -- "$current")); return ;;
+    --orientation-field) COMPREPLY=($(compgen -f -X '!*.@(csv|CSV|txt)' -- "$current") $(compgen -d -- "$current")); return ;;
   esac
   COMPREPLY=($(compgen -W "--matrix --reinforcement --matrix-cte --reinforcement-cte --aspect --fmax --steps --vf --mass-fraction --densities
-                           --orientation --closure --prefix --format --card --bounds --units --plot --name --help
+                           --orientation --orientation-field --group --closure --prefix --format --card --bounds --units --plot --name --help
                            --version" -- "$current"))
 }
 complete -o filenames -F _moritanaka moritanaka

@@ -1,0 +1,107 @@
+"""A part's orientation field through the command line: the table as
+moulding programs write it, the refusals of a bad line (its line and
+column, exit 2, nothing written), the rows of each element, the grouping of
+the materials, and the same values as one composite of that A.
+
+    MORITANAKA_PROGRAM=path/to/moritanaka python3 -m pytest field_test.py
+"""
+
+import csv
+import io
+import json
+import os
+import subprocess
+
+import pytest
+
+PROGRAM = os.environ.get("MORITANAKA_PROGRAM", "moritanaka")
+PHASES = ["--matrix", "3.5,0.35", "--reinforcement", "72,0.22", "--aspect", "20"]
+HEADER = "element,A11,A22,A33,A23,A13,A12\n"
+GOOD = HEADER + "1,0.6,0.3,0.1,0.05,-0.08,0.12\n2,0.3333,0.3333,0.3333,0,0,0\n"
+
+
+def run(table, *extra, fmt="csv", stdin=None):
+    return subprocess.run([PROGRAM, *PHASES, "--orientation-field", table, "--format", fmt, *extra],
+                          capture_output=True, text=True, input=stdin)
+
+
+@pytest.fixture
+def write(tmp_path):
+    def write(text):
+        path = tmp_path / "field.csv"
+        path.write_text(text)
+        return str(path)
+    return write
+
+
+@pytest.mark.parametrize("text, message", [
+    (HEADER + "1,0.6,0.3,0.1,0.05,-0.08\n", "line 2: 6 columns where the header has 7"),
+    (HEADER + "1,0.6,0.3,0.1,0.05,-0.08,0.12,9\n", "line 2: 8 columns where the header has 7"),
+    (HEADER + "0,0.6,0.3,0.1,0,0,0\n", "line 2, column element: '0' is not an element label"),
+    (HEADER + "1.5,0.6,0.3,0.1,0,0,0\n", "line 2, column element: '1.5' is not an element label"),
+    (HEADER + "1,0.6,0.3,x,0,0,0\n", "line 2, column A33: 'x' is not a number"),
+    (HEADER + "#\n\n4,0.6,0.3,0.1,0,0,0\n4,0.5,0.3,0.2,0,0,0\n", "line 5, column element: the element 4 is given again (first on line 4)"),
+    (HEADER + "1,0.6,0.3,0.05,0,0,0\n", "line 2, column A11-A33: the trace is 0.95"),
+    (HEADER + "1,0.5,0.5,0,0.1,0,0\n", "line 2, column A11-A12: A is not positive semi-definite, its least principal value is -0.0"),
+    ("element,A11,A22,A33,A23,A13,A12,vf\n1,0.6,0.3,0.1,0,0,0,1.2\n", "line 2, column vf: 1.2 is out of range"),
+    ("element,A11,A22,A33,A13,A12\n1,0.6,0.3,0.1,0,0\n", "line 1 (the header): no column A23"),
+    ("element,A11,A22,A33,A23,A13,A12,A11\n", "line 1 (the header): the column A11 is named twice"),
+    ("# nothing\n", "the table is empty"),
+])
+def test_a_bad_line_is_named_and_nothing_is_written(write, text, message):
+    done = run(write(text), "--vf", "0.2")
+    assert done.returncode == 2
+    assert done.stdout == ""
+    assert done.stderr.startswith("moritanaka: --orientation-field: " + message), done.stderr
+
+
+def test_the_fraction_comes_from_the_table_or_the_options(write):
+    table = write("element,vf,A11,A22,A33,A23,A13,A12\n1,0.1,0.6,0.3,0.1,0,0,0\n2,,0.6,0.3,0.1,0,0,0\n")
+    rows = list(csv.DictReader(io.StringIO(run(table, "--vf", "0.3").stdout)))
+    assert [r["vf"] for r in rows] == ["0.1", "0.3"]
+    assert float(rows[0]["E1(GPa)"]) < float(rows[1]["E1(GPa)"])
+    done = run(table)
+    assert done.returncode == 2 and "line 3, column vf: empty, and no --vf or --mass-fraction" in done.stderr
+    done = run(write(GOOD))
+    assert done.returncode == 2 and "no column vf, and no --vf or --mass-fraction" in done.stderr
+
+
+def test_each_element_is_the_composite_of_its_a(write):
+    """The stiffness in the axes of A of every element has the bits of one
+    run with that A; its constants are those of its principal frame."""
+    table = write(GOOD + "7,0.7,0.2,0.1,0,0.1,0\n")
+    elements = json.loads(run(table, "--vf", "0.2", fmt="json").stdout)["elements"]
+    assert [e["element"] for e in elements] == [1, 2, 7]
+    for e, a in zip(elements, ("0.6,0.3,0.1,0.05,-0.08,0.12", "0.3333,0.3333,0.3333", "0.7,0.2,0.1,0,0.1,0")):
+        one = subprocess.run([PROGRAM, *PHASES, "--vf", "0.2", "--orientation", a, "--format", "json"],
+                             capture_output=True, text=True, check=True)
+        assert e["stiffness"] == json.loads(one.stdout)["results"][0]["stiffness"]
+        assert e["principal_values"][0] >= e["principal_values"][1] >= e["principal_values"][2]
+    # The tensor of 0.3333 each is divided by its trace: isotropic.
+    assert elements[1]["principal_values"] == [1 / 3, 1 / 3, 1 / 3]
+
+
+def test_rounded_tensors_are_accepted(write):
+    """A trace within 1e-2 is divided by, a principal value down to -1e-3 is
+    set to 0: 1.0005, 0, -0.0005 is A = diag(1, 0, 0)."""
+    one = subprocess.run([PROGRAM, *PHASES, "--vf", "0.2", "--orientation", "1,0,0", "--format", "csv"],
+                         capture_output=True, text=True, check=True).stdout
+    clipped = subprocess.run([PROGRAM, *PHASES, "--vf", "0.2", "--orientation", "1.0005,0,-0.0005", "--format", "csv"],
+                             capture_output=True, text=True)
+    assert clipped.returncode == 0, clipped.stderr
+    assert clipped.stdout == one
+    done = subprocess.run([PROGRAM, *PHASES, "--vf", "0.2", "--orientation", "1.002,0,-0.002"], capture_output=True,
+                          text=True)
+    assert done.returncode == 2 and "not positive semi-definite" in done.stderr
+
+
+def test_standard_input_and_the_grouping(write):
+    rows = "".join(f"{n},{0.6 + n * 1e-4},{0.3 - n * 1e-4},0.1,0,0,0\n" for n in range(1, 41))
+    grouped = run("-", "--vf", "0.2", fmt="abaqus", stdin=HEADER + rows)
+    assert grouped.returncode == 0, grouped.stderr
+    assert grouped.stderr.startswith("moritanaka: 40 elements, 2 materials; the grouping by 0.005 changed a constant")
+    assert grouped.stdout.count("*MATERIAL") == 2 and grouped.stdout.count("*SOLID SECTION") == 2
+    each = run("-", "--vf", "0.2", "--group", "0", fmt="abaqus", stdin=HEADER + rows)
+    assert each.stderr.startswith("moritanaka: 40 elements, 40 materials; the grouping changed no constant")
+    assert run(write(GOOD), "--vf", "0.2", "--group", "0.2").returncode == 2
+
