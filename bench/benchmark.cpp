@@ -11,15 +11,22 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cmath>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <random>
 #include <string>
+#include <vector>
 
 #include "matrix/lu.h"
 #include "moritanaka/moritanaka.h"
 #include "matrix/matrix.h"
+#include "model/composite.h"
 #include "model/eshelby.h"
+#include "model/field.h"
 #include "model/meanfield.h"
+#include "model/ranges.h"
 #include "model/stiffness.h"
 #include "model/sweep.h"
 #include "output/format.h"
@@ -268,6 +275,109 @@ void BM_LibraryAligned(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_LibraryAligned);
+
+// Orientation tensors as a moulding simulation gives them: random principal
+// values in random axes, rounded to four decimals.
+std::vector<std::array<long double, 6>> Tensors(std::size_t n) {
+  std::mt19937_64 g(7);
+  std::normal_distribution<double> normal;
+  std::gamma_distribution<double> two(2.0), one(1.0), half(0.5);
+  std::vector<std::array<long double, 6>> tensors(n);
+  for (auto& t : tensors) {
+    double q[4], norm = 0;
+    for (double& x : q) norm += (x = normal(g)) * x;
+    for (double& x : q) x /= std::sqrt(norm);
+    const double w = q[0], x = q[1], y = q[2], z = q[3];
+    const double R[3][3] = {{1 - 2 * (y * y + z * z), 2 * (x * y - z * w), 2 * (x * z + y * w)},
+                            {2 * (x * y + z * w), 1 - 2 * (x * x + z * z), 2 * (y * z - x * w)},
+                            {2 * (x * z - y * w), 2 * (y * z + x * w), 1 - 2 * (x * x + y * y)}};
+    double e[3] = {two(g), one(g), half(g)};
+    const double sum = e[0] + e[1] + e[2];
+    constexpr int kPair[6][2] = {{0, 0}, {1, 1}, {2, 2}, {1, 2}, {0, 2}, {0, 1}};
+    for (int I = 0; I < 6; ++I) {
+      double v = 0;
+      for (int k = 0; k < 3; ++k) v += R[kPair[I][0]][k] * e[k] / sum * R[kPair[I][1]][k];
+      t[static_cast<std::size_t>(I)] = std::round(v * 1e4) / 1e4;
+    }
+  }
+  return tensors;
+}
+
+// What one element of a part costs beyond the aligned composite: the check
+// of its tensor (its principal frame), the average there, its constants,
+// and the check of the average in double.
+void BM_FieldElement(benchmark::State& state) {
+  CompositeInput in{};
+  in.Em = 3.5L;
+  in.num = 0.35L;
+  in.Ef = 72;
+  in.nuf = 0.22L;
+  in.aspect = 20;
+  in.closure = Closure::kOrthotropic;
+  Composite c;
+  PrepareComposite(in, c);
+  FractionResults r;
+  ComputeFraction(in, c, 0.2L, false, r);
+  const std::vector<std::array<long double, 6>> tensors = Tensors(1024);
+  std::size_t k = 0;
+  AccuracyMeter meter;
+  OrientedResults o;
+  for (auto _ : state) {
+    const std::array<long double, 6>& t = tensors[k++ % tensors.size()];
+    const Extended components[6] = {t[0], t[1], t[2], t[3], t[4], t[5]};
+    const OrientationCheck check = CheckOrientation(components);
+    ComputeOriented(in, r, check.axes.a, static_cast<const RotationOf<Extended>*>(nullptr), o);
+    MeasureElement(in, r, check.axes, nullptr, o, 1, meter);
+    benchmark::DoNotOptimize(o);
+  }
+}
+BENCHMARK(BM_FieldElement);
+
+// One call of the library's oriented(), and the field of 100,000 elements
+// in one call, on one thread and on all.
+void BM_LibraryOriented(benchmark::State& state) {
+  const std::array<long double, 6> A = {0.6L, 0.3L, 0.1L, 0.05L, -0.08L, 0.12L};
+  for (auto _ : state) {
+    moritanaka::OrientedResult r = moritanaka::oriented({3.5L, 0.35L}, {72, 0.22L}, 20, 0.2L, A);
+    benchmark::DoNotOptimize(r);
+  }
+}
+BENCHMARK(BM_LibraryOriented)->Unit(benchmark::kMicrosecond);
+
+void BM_LibraryField100k(benchmark::State& state) {
+  static const std::vector<std::array<long double, 6>> tensors = Tensors(100000);
+  for (auto _ : state) {
+    std::vector<moritanaka::OrientedResult> r = moritanaka::oriented_field(
+        {3.5L, 0.35L}, {72, 0.22L}, 20, {0.2L}, tensors, "orthotropic", std::nullopt,
+        static_cast<unsigned>(state.range(0)));
+    benchmark::DoNotOptimize(r);
+  }
+}
+BENCHMARK(BM_LibraryField100k)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond);
+
+// The command line on a field of 1,000,000 elements into the Abaqus
+// include, as a whole process (to /dev/null).
+void BM_FieldIntoAbaqus1e6(benchmark::State& state) {
+  const std::string table = std::filesystem::temp_directory_path() / ("moritanaka-field-" + std::to_string(getpid()));
+  {
+    std::ofstream out(table);
+    out << "element,A11,A22,A33,A23,A13,A12\n";
+    const std::vector<std::array<long double, 6>> tensors = Tensors(1000000);
+    for (std::size_t k = 0; k < tensors.size(); ++k) {
+      out << k + 1;
+      for (long double v : tensors[k]) out << ',' << static_cast<double>(v);
+      out << '\n';
+    }
+  }
+  const std::string command = std::string(MORITANAKA_PATH) +
+                              " --matrix 3.5,0.35 --reinforcement 72,0.22 --aspect 20 --vf 0.2 --format abaqus "
+                              "--orientation-field " + table + " > /dev/null 2>&1";
+  for (auto _ : state) {
+    if (std::system(command.c_str()) != 0) state.SkipWithError("the field run failed");
+  }
+  std::filesystem::remove(table);
+}
+BENCHMARK(BM_FieldIntoAbaqus1e6)->Iterations(2)->Unit(benchmark::kMillisecond);
 
 void BM_Sweep101Steps(benchmark::State& state) {
   const Example e;

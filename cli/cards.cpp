@@ -22,18 +22,31 @@ std::string NameText(Extended x) {
 // a field (a shortest text such as 7.935510378299513e-06 has 21, and would
 // be read as 7.9355...), so the text is cut to fewer significant digits
 // where it is longer: 14 digits always fit, within 5e-15 of the value.
+void AppendCardNumber(std::string& text, Extended x) {
+  char digits[kShortestSize];
+  std::size_t n = ShortestText(x, digits);
+  for (int significant = 16; n > 20; --significant) n = ShortestText(x, digits, Form::kDouble, significant);
+  text.append(digits, n);
+}
+
 std::string CardNumber(Extended x) {
-  std::string text = Shortest(x);
-  for (int digits = 16; text.size() > 20; --digits) text = Shortest(x, Form::kDouble, digits);
+  std::string text;
+  AppendCardNumber(text, x);
   return text;
+}
+
+void AppendCardNumbers(std::string& text, const Extended* values, int count, int per_line) {
+  for (int k = 0; k < count; ++k) {
+    text += k == 0 ? "" : k % per_line == 0 ? "\n" : ", ";
+    AppendCardNumber(text, values[k]);
+  }
+  text += '\n';
 }
 
 std::string CardNumbers(const Extended* values, int count, int per_line) {
   std::string text;
-  for (int k = 0; k < count; ++k) {
-    text += (k == 0 ? "" : k % per_line == 0 ? "\n" : ", ") + CardNumber(values[k]);
-  }
-  return text + "\n";
+  AppendCardNumbers(text, values, count, per_line);
+  return text;
 }
 
 // *ELASTIC, TYPE=ENGINEERING CONSTANTS: E1, E2, E3, nu12, nu13, nu23, G12,

@@ -24,8 +24,10 @@ inline constexpr int kSameAxes[6] = {1, 2, 3, 4, 5, 6};
 
 // A number of a card's data line, at most 20 characters.
 std::string CardNumber(Extended x);
-// Numbers so, `per_line` to a data line.
+void AppendCardNumber(std::string& text, Extended x);
+// Numbers so, `per_line` to a data line, the last line ended.
 std::string CardNumbers(const Extended* values, int count, int per_line);
+void AppendCardNumbers(std::string& text, const Extended* values, int count, int per_line);
 
 // *ELASTIC, TYPE=ENGINEERING CONSTANTS of constants held in Pa.
 std::string EngineeringCard(const Options& o, const OrthotropicConstants& c);

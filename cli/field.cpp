@@ -7,11 +7,13 @@
 #include <algorithm>
 #include <array>
 #include <cerrno>
+#include <charconv>
 #include <chrono>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
 #include <map>
+#include <unordered_map>
 #include <memory>
 #include <string>
 #include <utility>
@@ -29,6 +31,7 @@
 #include "runtime/convert.h"
 #include "runtime/stream.h"
 #include "runtime/x87.h"
+#include "runtime/xmath.h"
 
 namespace {
 
@@ -206,10 +209,19 @@ Element ReadElement(const Layout& layout, const std::vector<std::string_view>& c
   } else if (!o.vf_given) {
     throw BadTable{At(line, "vf") + "empty, and no --vf or --mass-fraction gives the fraction"};
   }
-  // A trace may overflow: the check runs with the faults masked.
-  const rt::QuietFloatingPoint quiet;
-  e.check = CheckOrientation(c);
-  if (quiet.Fault() != 0 || !e.check.trace_in_range) {
+  // A trace may overflow: the check of components that large runs with
+  // the faults masked (the quiet state costs two loads of the
+  // environment, which a million elements feel).
+  bool overflow = false;
+  if (!(xm::Abs(c[0]) < 1e4000L && xm::Abs(c[1]) < 1e4000L && xm::Abs(c[2]) < 1e4000L && xm::Abs(c[3]) < 1e4000L &&
+        xm::Abs(c[4]) < 1e4000L && xm::Abs(c[5]) < 1e4000L)) {
+    const rt::QuietFloatingPoint quiet;
+    e.check = CheckOrientation(c);
+    overflow = quiet.Fault() != 0;
+  } else {
+    e.check = CheckOrientation(c);
+  }
+  if (overflow || !e.check.trace_in_range) {
     throw BadTable{At(line, "A11-A33") + "the trace is " + Shortest(e.check.trace, Form::kExtended) + "; expected " +
                    kOrientationRange};
   }
@@ -291,22 +303,31 @@ struct Material {
   std::vector<std::int32_t> labels;
 };
 
+// The constants a grouping may change, as doubles side by side: a million
+// elements compare with them, and a summary shows the largest change with
+// two digits.
+struct ChangeValues {
+  double v[12];
+};
+
 // The constants a grouping may change, in the order of the cards.
 constexpr const char* kChangeNames[12] = {"E1",  "E2",  "E3",  "nu12",   "nu13",   "nu23",
                                           "G12", "G13", "G23", "alpha1", "alpha2", "alpha3"};
 
-void ChangeValues(const PrincipalResults& p, bool expansion, Extended (&v)[12]) {
+ChangeValues ChangeValuesOf(const PrincipalResults& p, bool expansion) {
   const OrthotropicConstants& c = p.constants;
   const Extended values[12] = {c.E1,  c.E2,  c.E3,  c.nu12, c.nu13, c.nu23, c.G12, c.G13, c.G23,
                                expansion ? p.alpha(1) : 0, expansion ? p.alpha(2) : 0, expansion ? p.alpha(3) : 0};
-  std::copy(values, values + 12, v);
+  ChangeValues v;
+  for (int k = 0; k < 12; ++k) v.v[k] = static_cast<double>(values[k]);
+  return v;
 }
 
 // The largest change the grouping made: its part of the element's value
 // (an expansion's of the largest phase coefficient), the constant and the
 // element.
 struct Change {
-  Extended relative = 0;
+  double relative = 0;
   const char* name = nullptr;
   std::int32_t label = 0;
 };
@@ -317,25 +338,36 @@ struct Change {
 class Groups {
  public:
   Groups(Extended step, bool expansion, Extended expansion_scale)
-      : step_(step), expansion_(expansion), scale_(expansion_scale) {}
+      : step_(step), expansion_(expansion), scale_(static_cast<double>(expansion_scale)) {}
 
   void Add(const Element& e, const PrincipalResults& own, Extended density) {
     const Extended(&a)[3] = e.check.axes.a;
-    const std::array<Extended, 4> key =
-        step_ > 0 ? std::array<Extended, 4>{std::round(a[0] / step_), std::round(a[1] / step_),
-                                            std::round(e.vf / step_), 0}
-                  : std::array<Extended, 4>{a[0], a[1], a[2], e.vf};
+    Key key{};
+    if (step_ > 0) {
+      key = {static_cast<std::uint64_t>(std::llround(a[0] / step_)), static_cast<std::uint64_t>(std::llround(a[1] / step_)),
+             static_cast<std::uint64_t>(std::llround(e.vf / step_)), 0, 0};
+    } else {
+      // The bits of the four values: 64 of the significand, 16 of sign and
+      // exponent each.
+      const Extended values[4] = {a[0], a[1], a[2], e.vf};
+      for (int k = 0; k < 4; ++k) {
+        std::uint16_t top;
+        std::memcpy(&key[static_cast<std::size_t>(k)], &values[k], 8);
+        std::memcpy(&top, reinterpret_cast<const unsigned char*>(&values[k]) + 8, 2);
+        key[4] |= static_cast<std::uint64_t>(top) << (16 * k);
+      }
+    }
     const auto [at, added] = index_.try_emplace(key, materials_.size());
     if (added) {
       materials_.push_back({e.vf, {a[0], a[1], a[2]}, own, density, e.label, {}});
+      values_.push_back(ChangeValuesOf(own, expansion_));
     } else if (step_ > 0) {
-      Extended mine[12], theirs[12];
-      ChangeValues(own, expansion_, mine);
-      ChangeValues(materials_[at->second].results, expansion_, theirs);
+      const ChangeValues mine = ChangeValuesOf(own, expansion_);
+      const ChangeValues& theirs = values_[at->second];
       for (int k = 0; k < (expansion_ ? 12 : 9); ++k) {
-        const Extended magnitude = k >= 9 ? std::max(std::fabs(mine[k]), scale_) : std::fabs(mine[k]);
-        const Extended relative = std::fabs(theirs[k] - mine[k]) / magnitude;
-        if (relative > change_.relative) change_ = {relative, kChangeNames[k], e.label};
+        const double magnitude = k >= 9 ? std::max(std::fabs(mine.v[k]), scale_) : std::fabs(mine.v[k]);
+        const double change = std::fabs(theirs.v[k] - mine.v[k]);
+        if (change > change_.relative * magnitude) change_ = {change / magnitude, kChangeNames[k], e.label};
       }
     }
     materials_[at->second].labels.push_back(e.label);
@@ -347,8 +379,17 @@ class Groups {
  private:
   Extended step_;
   bool expansion_;
-  Extended scale_;
-  std::map<std::array<Extended, 4>, std::size_t> index_;
+  double scale_;
+  std::vector<ChangeValues> values_;  // of the materials
+  using Key = std::array<std::uint64_t, 5>;
+  struct KeyHash {
+    std::size_t operator()(const Key& k) const {
+      std::uint64_t h = 1469598103934665603u;
+      for (std::uint64_t w : k) h = (h ^ w) * 1099511628211u;
+      return static_cast<std::size_t>(h);
+    }
+  };
+  std::unordered_map<Key, std::size_t, KeyHash> index_;
   std::vector<Material> materials_;
   Change change_;
 };
@@ -418,7 +459,12 @@ class AbaqusWriter : public Writer {
   void Add(const Element& e, const FractionResults& r, const OrientedResults& own) override {
     const Extended(&R)[3][3] = e.check.axes.R;
     const Extended points[6] = {R[0][0], R[1][0], R[2][0], R[0][1], R[1][1], R[2][1]};
-    Put(Shortest(e.label) + ", " + CardNumbers(points, 6, 8));
+    line_.clear();
+    char label[16];
+    line_.append(label, static_cast<std::size_t>(std::to_chars(label, label + sizeof label, e.label).ptr - label));
+    line_ += ", ";
+    AppendCardNumbers(line_, points, 6, 8);
+    Put(line_);
     groups_.Add(e, own.principal, r.density);
   }
 
@@ -453,6 +499,7 @@ class AbaqusWriter : public Writer {
  private:
   Groups groups_;
   std::string prefix_;
+  std::string line_;
 };
 
 // The values of an element's row after its label: the fraction, the

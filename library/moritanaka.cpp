@@ -1,11 +1,14 @@
 #include "moritanaka/moritanaka.h"
 
+#include <algorithm>
 #include <charconv>
+#include <thread>
 #include <stdexcept>
 #include <string>
 
 #include "model/composite.h"
 #include "model/eshelby.h"
+#include "model/field.h"
 #include "model/orientation.h"
 #include "model/ranges.h"
 #include "model/units.h"
@@ -113,6 +116,21 @@ void RequireAccuracy(const AccuracyMeter& meter, const char* function, const std
                               " of its value, for " + inputs);
 }
 
+// A checked as the command line checks it, in the quiet state of the
+// call; `what` names it (A, A[17]).
+OrientationCheck RequireOrientation(const char* function, const std::string& what, const std::array<long double, 6>& A) {
+  const Extended components[6] = {A[0], A[1], A[2], A[3], A[4], A[5]};
+  const OrientationCheck check = CheckOrientation(components);
+  if (!check.trace_in_range || !check.semi_definite) {
+    throw std::invalid_argument(Prefix(function) + what + " = (" + Text(A[0]) + ", " + Text(A[1]) + ", " +
+                                Text(A[2]) + ", " + Text(A[3]) + ", " + Text(A[4]) + ", " + Text(A[5]) +
+                                (check.trace_in_range ? ") is not positive semi-definite; expected "
+                                                      : ") has a trace other than 1; expected ") +
+                                kOrientationRange);
+  }
+  return check;
+}
+
 Matrix ToArray(const Matrix6& m, bool modulus) {
   Matrix a{};
   for (int i = 1; i <= 6; ++i) {
@@ -133,6 +151,18 @@ std::vector<FractionResults> Compute(const char* function, const CompositeInput&
   MeasureAccuracy(in, c, vf.data(), at.data(), static_cast<int>(vf.size()), {true, true, false, false}, meter);
   RequireAccuracy(meter, function, inputs, vf);
   return at;
+}
+
+OrientedResult ResultOf(long double vf, const OrientedResults& o, bool expansion) {
+  const OrthotropicConstants& c = o.constants;
+  const Extended g = kPascalToGiga;
+  OrientedResult r{vf,     c.E1 * g, c.E2 * g, c.E3 * g, c.G12 * g, c.G13 * g, c.G23 * g, c.nu12,
+                   c.nu13, c.nu21,   c.nu23,   c.nu31,   c.nu32,    ToArray(o.stiffness, true), std::nullopt};
+  if (expansion) {
+    const Vector6& a = o.alpha;
+    r.alpha = std::array<long double, 6>{a(1), a(2), a(3), a(4), a(5), a(6)};
+  }
+  return r;
 }
 
 }  // namespace
@@ -215,31 +245,91 @@ std::vector<OrientedResult> oriented(Isotropic matrix, const Reinforcement& rein
     throw std::invalid_argument("moritanaka::oriented: closure = \"" + std::string(closure) +
                                 "\" is not a closure; expected orthotropic, hybrid, quadratic or linear");
   }
-  const Extended components[6] = {A[0], A[1], A[2], A[3], A[4], A[5]};
-  const OrientationCheck check = CheckOrientation(components);
-  if (!check.trace_in_range || !check.semi_definite) {
-    throw std::invalid_argument(std::string("moritanaka::oriented: A = (") + Text(A[0]) + ", " + Text(A[1]) + ", " +
-                                Text(A[2]) + ", " + Text(A[3]) + ", " + Text(A[4]) + ", " + Text(A[5]) +
-                                (check.trace_in_range ? ") is not positive semi-definite; expected "
-                                                      : ") has a trace other than 1; expected ") +
-                                kOrientationRange);
-  }
+  const OrientationCheck check = RequireOrientation("oriented", "A", A);
   in.oriented = true;
   in.A = check.A;
   in.axes = check.axes;
   const std::vector<FractionResults> at =
       Compute("oriented", in, InputsText(matrix, reinforcement, aspect, expansion), vf, quiet);
   std::vector<OrientedResult> results;
-  for (std::size_t k = 0; k < vf.size(); ++k) {
-    const OrthotropicConstants& o = at[k].oriented.constants;
-    const Extended g = kPascalToGiga;
-    OrientedResult r{vf[k], o.E1 * g, o.E2 * g, o.E3 * g, o.G12 * g, o.G13 * g, o.G23 * g, o.nu12, o.nu13, o.nu21,
-                     o.nu23, o.nu31, o.nu32, ToArray(at[k].oriented.stiffness, true), std::nullopt};
-    if (expansion) {
-      const Vector6& a = at[k].oriented.alpha;
-      r.alpha = std::array<long double, 6>{a(1), a(2), a(3), a(4), a(5), a(6)};
+  for (std::size_t k = 0; k < vf.size(); ++k) results.push_back(ResultOf(vf[k], at[k].oriented, expansion.has_value()));
+  return results;
+}
+
+std::vector<OrientedResult> oriented_field(Isotropic matrix, const Reinforcement& reinforcement, long double aspect,
+                                           const std::vector<long double>& vf,
+                                           const std::vector<std::array<long double, 6>>& A, std::string_view closure,
+                                           const std::optional<Expansion>& expansion, unsigned threads) {
+  const char* const function = "oriented_field";
+  const rt::QuietFloatingPoint quiet;
+  if (vf.size() != 1 && vf.size() != A.size()) {
+    throw std::invalid_argument(Prefix(function) + "vf holds " + Shortest(vf.size()) + " fractions for " +
+                                Shortest(A.size()) + " elements; expected one for each, or one for all");
+  }
+  // The distinct fractions, each computed once.
+  std::vector<long double> distinct(vf.begin(), vf.end());
+  std::sort(distinct.begin(), distinct.end());
+  distinct.erase(std::unique(distinct.begin(), distinct.end()), distinct.end());
+  RequireInputs(function, matrix, reinforcement, aspect, distinct, expansion);
+  CompositeInput in = InputOf(matrix, reinforcement, aspect, expansion);
+  if (!ClosureOfName(closure, in.closure)) {
+    throw std::invalid_argument(Prefix(function) + "closure = \"" + std::string(closure) +
+                                "\" is not a closure; expected orthotropic, hybrid, quadratic or linear");
+  }
+  const std::string inputs = InputsText(matrix, reinforcement, aspect, expansion);
+  const std::vector<FractionResults> at = Compute(function, in, inputs, distinct, quiet);
+  auto fraction = [&](std::size_t k) {
+    const long double f = vf.size() == 1 ? vf[0] : vf[k];
+    return static_cast<std::size_t>(std::lower_bound(distinct.begin(), distinct.end(), f) - distinct.begin());
+  };
+  // Each thread takes every n-th element, in its own quiet state, with its
+  // own meter; a bad tensor stops it, and the first one is reported.
+  std::vector<OrientedResult> results(A.size());
+  const unsigned n = std::max(1u, std::min<unsigned>(threads != 0 ? threads : std::thread::hardware_concurrency(),
+                                                     static_cast<unsigned>(A.size() / 256 + 1)));
+  std::vector<AccuracyMeter> meters(n);
+  std::vector<int> faults(n);
+  std::vector<std::size_t> bad(n, A.size());
+  auto work = [&](unsigned t) {
+    const rt::QuietFloatingPoint own;
+    OrientedResults o;
+    for (std::size_t k = t; k < A.size(); k += n) {
+      const Extended components[6] = {A[k][0], A[k][1], A[k][2], A[k][3], A[k][4], A[k][5]};
+      const OrientationCheck check = CheckOrientation(components);
+      if (!check.trace_in_range || !check.semi_definite) {
+        bad[t] = k;
+        break;
+      }
+      const FractionResults& r = at[fraction(k)];
+      const RotationOf<Extended> rotation = RotationOfAxes(check.axes.R);
+      ComputeOriented(in, r, check.axes.a, &rotation, o);
+      MeasureElement(in, r, check.axes, &rotation, o, static_cast<int>(k), meters[t]);
+      results[k] = ResultOf(vf.size() == 1 ? vf[0] : vf[k], o, expansion.has_value());
     }
-    results.push_back(r);
+    faults[t] = own.Fault();
+  };
+  std::vector<std::thread> pool;
+  for (unsigned t = 1; t < n; ++t) pool.emplace_back(work, t);
+  work(0);
+  for (std::thread& p : pool) p.join();
+  const std::size_t first_bad = *std::min_element(bad.begin(), bad.end());
+  if (first_bad < A.size()) RequireOrientation(function, "A[" + Shortest(first_bad) + "]", A[first_bad]);
+  for (unsigned t = 0; t < n; ++t) {
+    if (faults[t] != 0) {
+      throw std::domain_error(Prefix(function) + "the computation met " + rt::FaultName(faults[t]) + " for " + inputs);
+    }
+  }
+  const AccuracyMeter* worst = &meters[0];
+  for (const AccuracyMeter& m : meters) {
+    if (!m.Holds()) worst = &m;
+  }
+  if (!worst->Holds()) {
+    const AccuracyMeter::Worst& w = worst->WorstValue();
+    std::string what = w.name;
+    if (w.row != 0) what += "[" + Shortest(w.row - 1) + "][" + Shortest(w.column - 1) + "]";
+    throw std::invalid_argument(Prefix(function) + "these inputs are beyond what the model computes to 1e-9: " +
+                                "the arithmetic moves " + what + " of element " + Shortest(w.where) + " by " +
+                                Shortest(w.relative_error, Form::kDouble, 2) + " of its value, for " + inputs);
   }
   return results;
 }

@@ -18,7 +18,9 @@ Extended Part(Extended error, Extended scale) { return scale > 0.0L ? error / sc
 }  // namespace
 
 void AccuracyMeter::Take(const Worst& value, Extended error, Extended allowed) {
-  // (The meter runs with the faults masked.)
+  // (The meter runs with the faults masked.) Most values are well within
+  // what the worst so far takes: no division for them.
+  if (worst_value_.name != nullptr && error <= worst_ * allowed) return;
   const Extended ratio = allowed > 0.0L ? error / allowed : error > 0.0L ? HUGE_VALL : 0.0L;
   if (ratio > worst_ || worst_value_.name == nullptr) {
     worst_ = ratio;
@@ -53,4 +55,11 @@ void AccuracyMeter::Elements(const char* name, int where, const Matrix6& value, 
 void AccuracyMeter::Scaled(const char* name, int where, Extended value, Quad shadow, Extended scale) {
   const Extended error = Error(value, shadow), magnitude = std::fmax(std::fabs(value), scale);
   Take({name, where, 0, 0, Part(error, magnitude)}, error, kRelativeAccuracy * magnitude);
+}
+
+void AccuracyMeter::Estimated(const char* name, int where, int row, int column, Extended value, Extended error,
+                              Extended floor) {
+  const Extended scale = std::fabs(value), relative = kRelativeAccuracy * scale;
+  Take({name, where, row, column, Part(error, floor > relative ? floor / kRelativeAccuracy : scale)}, error,
+       relative > floor ? relative : floor);
 }

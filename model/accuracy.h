@@ -39,6 +39,10 @@ class AccuracyMeter {
   // whichever is larger.
   void Scaled(const char* name, int where, Extended value, Quad shadow, Extended scale);
 
+  // A value whose error is estimated otherwise (model/field.h): held to
+  // 1e-9 of its magnitude, or to `floor` where that is larger.
+  void Estimated(const char* name, int where, int row, int column, Extended value, Extended error, Extended floor);
+
   // Whether every value given is accurate.
   bool Holds() const { return worst_ <= 1.0L; }
 

@@ -1,13 +1,16 @@
 #include "model/field.h"
 
 #include "runtime/x87.h"
+#include "runtime/xmath.h"
 
 namespace {
 
-// 20 times the difference over 2^11, as a shadow that differs from the
-// value by that much.
-Quad Magnified(Extended value, double coarse) {
-  return static_cast<Quad>(value) + (static_cast<Quad>(coarse) - static_cast<Quad>(value)) * (Quad(20) / Quad(2048));
+// The extended error: 20 times the difference over 2^11. (Formed in
+// extended: the difference of a double and an extended value is exact
+// unless their exponents differ by more than 11.)
+Extended Estimate(Extended value, double coarse) {
+  const Extended d = static_cast<Extended>(coarse) - value;
+  return (d < 0 ? -d : d) * (20.0L / 2048.0L);
 }
 
 template <class From, class To>
@@ -15,17 +18,34 @@ void Round(const From& from, To& to) {
   for (std::size_t k = 0; k < sizeof from.e / sizeof from.e[0]; ++k) to.e[k] = static_cast<double>(from.e[k]);
 }
 
-void MeasureConstants(const OrthotropicConstants& n, const OrthotropicConstantsOf<double>& d, int where,
-                      AccuracyMeter& meter) {
-  const Extended values[12] = {n.E1, n.E2, n.E3, n.G12, n.G13, n.G23, n.nu12, n.nu13, n.nu21, n.nu23, n.nu31, n.nu32};
-  const double coarse[12] = {d.E1, d.E2, d.E3, d.G12, d.G13, d.G23, d.nu12, d.nu13, d.nu21, d.nu23, d.nu31, d.nu32};
-  static constexpr const char* kNames[12] = {"E1",   "E2",   "E3",   "G12",  "G13",  "G23",
-                                             "nu12", "nu13", "nu21", "nu23", "nu31", "nu32"};
-  for (int k = 0; k < 12; ++k) {
-    const auto measure = k >= 6 ? &AccuracyMeter::Poisson : &AccuracyMeter::Relative;
-    (meter.*measure)(kNames[k], where, values[k], Magnified(values[k], coarse[k]));
+// The value of an element that is least within its allowance, found by
+// cross-multiplying, without a division a value; the meter then takes
+// that one.
+class Worst {
+ public:
+  void Take(const char* name, int row, int column, Extended value, Extended error, Extended floor) {
+    const Extended relative = kRelativeAccuracy * xm::Abs(value);
+    const Extended allowed = relative > floor ? relative : floor;
+    if (name_ == nullptr || error * allowed_ > error_ * allowed) {
+      *this = Worst();
+      name_ = name;
+      row_ = row;
+      column_ = column;
+      value_ = value;
+      error_ = error;
+      floor_ = floor;
+      allowed_ = allowed;
+    }
   }
-}
+  void Give(int where, AccuracyMeter& meter) const {
+    if (name_ != nullptr) meter.Estimated(name_, where, row_, column_, value_, error_, floor_);
+  }
+
+ private:
+  const char* name_ = nullptr;
+  int row_ = 0, column_ = 0;
+  Extended value_ = 0, error_ = 0, floor_ = 0, allowed_ = 1;
+};
 
 }  // namespace
 
@@ -40,20 +60,40 @@ void MeasureElement(const CompositeInput& in, const FractionResults& r, const Pr
     a[i] = static_cast<double>(axes.a[i]);
     for (int j = 0; j < 3; ++j) R[i][j] = static_cast<double>(axes.R[i][j]);
   }
-  const RotationOf<double> turned = RotationOfAxes(R);
   OrientedResultsOf<double> d;
-  ComputeOriented(in, coarse, a, rotation != nullptr ? &turned : nullptr, d);
-  MeasureConstants(o.principal.constants, d.principal.constants, where, meter);
+  if (rotation != nullptr) {
+    const RotationOf<double> turned = RotationOfAxes(R);
+    ComputeOriented(in, coarse, a, &turned, d);
+  } else {
+    ComputeOriented(in, coarse, a, static_cast<const RotationOf<double>*>(nullptr), d);
+  }
+  Worst worst;
+  const OrthotropicConstants& n = o.principal.constants;
+  const OrthotropicConstantsOf<double>& c = d.principal.constants;
+  const Extended values[12] = {n.E1, n.E2, n.E3, n.G12, n.G13, n.G23, n.nu12, n.nu13, n.nu21, n.nu23, n.nu31, n.nu32};
+  const double coarse_values[12] = {c.E1, c.E2, c.E3, c.G12, c.G13, c.G23, c.nu12, c.nu13, c.nu21, c.nu23, c.nu31, c.nu32};
+  static constexpr const char* kNames[12] = {"E1",   "E2",   "E3",   "G12",  "G13",  "G23",
+                                             "nu12", "nu13", "nu21", "nu23", "nu31", "nu32"};
+  for (int k = 0; k < 12; ++k) {
+    worst.Take(kNames[k], 0, 0, values[k], Estimate(values[k], coarse_values[k]), k >= 6 ? kPoissonAccuracy : 0);
+  }
   if (in.expansion) {
-    const Extended scale = ExpansionScale(in);
-    static constexpr const char* kNames[3] = {"alpha1", "alpha2", "alpha3"};
+    const Extended floor = kRelativeAccuracy * ExpansionScale(in);
+    static constexpr const char* kAlphas[3] = {"alpha1", "alpha2", "alpha3"};
     for (int k = 1; k <= 3; ++k) {
-      meter.Scaled(kNames[k - 1], where, o.principal.alpha(k), Magnified(o.principal.alpha(k), d.principal.alpha(k)),
-                   scale);
+      worst.Take(kAlphas[k - 1], 0, 0, o.principal.alpha(k), Estimate(o.principal.alpha(k), d.principal.alpha(k)),
+                 floor);
     }
   }
-  if (rotation == nullptr) return;
-  Matrix6Of<Quad> stiffness;
-  for (int k = 0; k < 36; ++k) stiffness.e[k] = Magnified(o.stiffness.e[k], d.stiffness.e[k]);
-  meter.Elements("stiffness", where, o.stiffness, stiffness);
+  if (rotation != nullptr) {
+    Extended largest = 0.0L;
+    for (Extended e : o.stiffness.e) largest = largest > xm::Abs(e) ? largest : xm::Abs(e);
+    for (int i = 1; i <= 6; ++i) {
+      for (int j = 1; j <= 6; ++j) {
+        worst.Take("stiffness", i, j, o.stiffness(i, j), Estimate(o.stiffness(i, j), d.stiffness(i, j)),
+                   kRelativeAccuracy * largest);
+      }
+    }
+  }
+  worst.Give(where, meter);
 }

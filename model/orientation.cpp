@@ -269,26 +269,35 @@ void PrincipalClosure(const T (&a)[3], Closure closure, T (&normal)[3][3], T (&s
 
 namespace {
 
-// G = B L B^T, L in the block form: each column of B L has at most three
-// elements that are not zero, taken in the order of the full product.
+// G = B L B^T, L in the block form: a column of B L has at most three
+// elements that are not zero, taken in the order of the full product. A
+// stiffness (symmetric) has its upper triangle computed and mirrored; of a
+// compliance only the twelve elements that its engineering constants
+// read, the diagonal and the normal block.
 template <class T>
-void Rotated(const BlockMatrix6Of<T>& L, const Matrix6Of<T>& B, Matrix6Of<T>& G) {
+void Rotated(const BlockMatrix6Of<T>& L, const Matrix6Of<T>& B, bool constants_only, Matrix6Of<T>& G) {
   Matrix6Of<T> BL;
   for (int i = 1; i <= 6; ++i) {
-    for (int j = 1; j <= 6; ++j) {
-      T sum = T(0);
-      for (int k = 1; k <= 6; ++k) {
-        if (BlockMatrix6Of<T>::Holds(k, j)) sum = sum + B(i, k) * L(k, j);
+    for (int j = 1; j <= 3; ++j) BL(i, j) = B(i, 1) * L(1, j) + B(i, 2) * L(2, j) + B(i, 3) * L(3, j);
+    for (int j = 4; j <= 6; ++j) BL(i, j) = B(i, j) * L(j, j);
+  }
+  auto entry = [&](int i, int j) {
+    T sum = T(0);
+    for (int k = 1; k <= 6; ++k) sum = sum + BL(i, k) * B(j, k);
+    return sum;
+  };
+  if (constants_only) {
+    G = Matrix6Of<T>{};
+    for (int i = 1; i <= 6; ++i) G(i, i) = entry(i, i);
+    for (int i = 1; i <= 3; ++i) {
+      for (int j = 1; j <= 3; ++j) {
+        if (i != j) G(i, j) = entry(i, j);
       }
-      BL(i, j) = sum;
     }
+    return;
   }
   for (int i = 1; i <= 6; ++i) {
-    for (int j = 1; j <= 6; ++j) {
-      T sum = T(0);
-      for (int k = 1; k <= 6; ++k) sum = sum + BL(i, k) * B(j, k);
-      G(i, j) = sum;
-    }
+    for (int j = i; j <= 6; ++j) G(i, j) = G(j, i) = entry(i, j);
   }
 }
 
@@ -335,8 +344,8 @@ void OrientationAverage(const Matrix6Of<T>& C, const T (&a)[3], const RotationOf
   PrincipalAverage(C, a, closure, average.principal_stiffness);
   MATINV(average.principal_stiffness, 6, average.principal_compliance);
   if (rotation == nullptr) return;
-  Rotated(average.principal_stiffness, rotation->stress, average.stiffness);
-  Rotated(average.principal_compliance, rotation->strain, average.compliance);
+  Rotated(average.principal_stiffness, rotation->stress, false, average.stiffness);
+  Rotated(average.principal_compliance, rotation->strain, true, average.compliance);
 }
 
 template <class M, class T>

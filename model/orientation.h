@@ -80,7 +80,9 @@ RotationOf<T> RotationOfAxes(const T (&R)[3][3]);
 template <class T>
 struct AverageOf {
   BlockMatrix6Of<T> principal_stiffness, principal_compliance;
-  Matrix6Of<T> stiffness, compliance;  // in the axes of A
+  // In the axes of A; of the compliance the diagonal and the normal block
+  // alone, which the engineering constants read, the rest zero.
+  Matrix6Of<T> stiffness, compliance;
 };
 template <class T>
 void OrientationAverage(const Matrix6Of<T>& C, const T (&a)[3], const RotationOf<T>* rotation, Closure closure,

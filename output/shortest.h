@@ -4,8 +4,10 @@
 // so.
 #pragma once
 
+#include <charconv>
 #include <cstddef>
 #include <string>
+#include <type_traits>
 
 #include "runtime/extended.h"
 
@@ -25,3 +27,11 @@ enum class Form {
 std::size_t ShortestText(Extended x, char (&out)[kShortestSize], Form form = Form::kDouble, int significant = 0);
 // The same text as a string.
 std::string Shortest(Extended x, Form form = Form::kDouble, int significant = 0);
+
+// An integer in its digits: a count or an element label is 100000, never
+// the 1e+05 that is the shortest text of the double.
+template <class I, std::enable_if_t<std::is_integral_v<I>, int> = 0>
+std::string Shortest(I n) {
+  char text[24];
+  return std::string(text, std::to_chars(text, text + sizeof text, n).ptr);
+}

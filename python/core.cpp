@@ -169,6 +169,41 @@ py::tuple Oriented(const py::handle& matrix, const py::handle& reinforcement, co
   return arrays;
 }
 
+// A part's elements: a holds six components for each, vf one fraction for
+// each or one for all.
+py::tuple OrientedField(const py::handle& matrix, const py::handle& reinforcement, const std::string& aspect,
+                        const py::handle& vf, const py::handle& a, const std::string& closure, const py::handle& cte,
+                        unsigned threads) {
+  const moritanaka::Isotropic m = Phase(matrix, "matrix");
+  const moritanaka::Reinforcement r = ReinforcementOf(reinforcement);
+  const long double s = moritanaka::number(aspect, "aspect");
+  const std::vector<long double> fractions = Numbers(vf, "vf");
+  const std::vector<long double> components = Numbers(a, "a");
+  const std::optional<moritanaka::Expansion> expansion = ExpansionOf(cte);
+  std::vector<std::array<long double, 6>> A(components.size() / 6);
+  for (std::size_t k = 0; k < A.size(); ++k) std::copy_n(components.begin() + 6 * k, 6, A[k].begin());
+  std::vector<moritanaka::OrientedResult> results;
+  {
+    const py::gil_scoped_release release;
+    results = moritanaka::oriented_field(m, r, s, fractions, A, closure, expansion, threads);
+  }
+  using R = moritanaka::OrientedResult;
+  py::tuple arrays =
+      Arrays<R>(results, {{"vf", &R::vf}, {"E1", &R::E1}, {"E2", &R::E2}, {"E3", &R::E3}, {"G12", &R::G12},
+                          {"G13", &R::G13}, {"G23", &R::G23}, {"nu12", &R::nu12}, {"nu13", &R::nu13},
+                          {"nu21", &R::nu21}, {"nu23", &R::nu23}, {"nu31", &R::nu31}, {"nu32", &R::nu32}});
+  if (expansion) {
+    static constexpr const char* kNames[6] = {"alpha1", "alpha2", "alpha3", "alpha23", "alpha13", "alpha12"};
+    py::dict constants = arrays[0];
+    for (std::size_t k = 0; k < 6; ++k) {
+      std::vector<long double> values;
+      for (const R& result : results) values.push_back((*result.alpha)[k]);
+      constants[kNames[k]] = Column(values);
+    }
+  }
+  return arrays;
+}
+
 py::array_t<double> Eshelby(const std::string& aspect, const std::string& nu) {
   const long double s = moritanaka::number(aspect, "aspect"), n = moritanaka::number(nu, "nu");
   moritanaka::Matrix S;
@@ -190,6 +225,7 @@ PYBIND11_MODULE(_core, m) {
   m.doc() = "The compiled part of moritanaka; call the functions of the package itself.";
   m.def("aligned", &Aligned);
   m.def("oriented", &Oriented);
+  m.def("oriented_field", &OrientedField);
   m.def("eshelby", &Eshelby);
   m.attr("__version__") = moritanaka::version();
 }

@@ -95,6 +95,22 @@ Extended PowerOfTen(int k) {
   return xm::Ldexp(static_cast<Extended>(mantissa), drop + k);
 }
 
+namespace {
+
+// 10^k for k <= 27, whose 5^k fits 64 bits: exact, computed once.
+constexpr int kExactPowers = 27;
+Extended SmallPowerOfTen(int k) {
+  static const struct Table {
+    Extended power[kExactPowers + 1];
+    Table() {
+      for (int n = 0; n <= kExactPowers; ++n) power[n] = PowerOfTen(n);
+    }
+  } table;
+  return table.power[k];
+}
+
+}  // namespace
+
 bool ParseReal(std::string_view text, Extended& value) {
   value = 0.0L;
   std::size_t i = 0;
@@ -129,7 +145,12 @@ bool ParseReal(std::string_view text, Extended& value) {
   Extended magnitude = 0.0L;
   if (whole != 0.0L) {
     const int scale = exponent - decimals;
-    if (scale >= 0) {
+    if (scale >= -kExactPowers && scale <= kExactPowers) {
+      // The usual number: 10^|scale| is exact, and below 10^64 times it
+      // nothing can overflow, nor divide by zero; the same one rounding
+      // as below, without the masking's two loads of the control word.
+      magnitude = scale >= 0 ? whole * SmallPowerOfTen(scale) : whole / SmallPowerOfTen(-scale);
+    } else if (scale >= 0) {
       if (scale > kLargestPowerOfTen) return false;
       if (!rt::MaskedScale(whole, PowerOfTen(scale), false, magnitude)) return false;
     } else {

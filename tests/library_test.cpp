@@ -181,6 +181,41 @@ TEST(Library, TransverselyIsotropicFibresAndExpansion) {
   EXPECT_FALSE(moritanaka::aligned({3.5L, 0.35L}, {72, 0.22L}, 20, 0.3L).alpha_ax);
 }
 
+// A part's elements: the bits of one call per element, whatever the
+// threads; the aligned composite once per fraction.
+TEST(Library, FieldGivesTheBitsOfOneCallPerElement) {
+  const std::vector<std::array<long double, 6>> A = {{0.6L, 0.3L, 0.1L, 0.05L, -0.08L, 0.12L},
+                                                     {1.0L / 3, 1.0L / 3, 1.0L / 3, 0, 0, 0},
+                                                     {0.7L, 0.2L, 0.1L, 0, 0.1L, 0},
+                                                     {0, 0, 1, 0, 0, 0}};
+  const std::vector<long double> vf = {0.2L, 0.1L, 0.2L, 0.3L};
+  const moritanaka::Expansion cte{5.8e-5L, -5e-7L, 7e-6L};
+  const moritanaka::Reinforcement carbon{230, 15, 24, 0.2L, 0.45L};
+  for (unsigned threads : {1u, 3u}) {
+    const std::vector<moritanaka::OrientedResult> field =
+        moritanaka::oriented_field({3.5L, 0.35L}, carbon, 20, vf, A, "hybrid", cte, threads);
+    ASSERT_EQ(field.size(), A.size());
+    for (std::size_t k = 0; k < A.size(); ++k) {
+      const moritanaka::OrientedResult one =
+          moritanaka::oriented({3.5L, 0.35L}, carbon, 20, vf[k], A[k], "hybrid", cte);
+      EXPECT_EQ(field[k].E1, one.E1) << k;
+      EXPECT_EQ(field[k].nu32, one.nu32) << k;
+      EXPECT_EQ(field[k].stiffness, one.stiffness) << k;
+      EXPECT_EQ(*field[k].alpha, *one.alpha) << k;
+    }
+  }
+  EXPECT_EQ(moritanaka::oriented_field({3.5L, 0.35L}, carbon, 20, {0.2L}, A)[2].E2,
+            moritanaka::oriented({3.5L, 0.35L}, carbon, 20, 0.2L, A[2]).E2);
+  const std::string bad = InvalidMessage([] {
+    moritanaka::oriented_field({3.5L, 0.35L}, {72, 0.22L}, 20, {0.2L}, {{1, 0, 0, 0, 0, 0}, {0.5L, 0.5L, 0, 0.1L, 0, 0}});
+  });
+  EXPECT_NE(bad.find("A[1] = (0.5, 0.5, 0, 0.1, 0, 0) is not positive semi-definite"), std::string::npos) << bad;
+  const std::string sizes = InvalidMessage([] {
+    moritanaka::oriented_field({3.5L, 0.35L}, {72, 0.22L}, 20, {0.2L, 0.3L}, {{1, 0, 0, 0, 0, 0}});
+  });
+  EXPECT_NE(sizes.find("vf holds 2 fractions for 1 elements"), std::string::npos) << sizes;
+}
+
 TEST(Library, BadInputsThrowNamingThem) {
   struct Case {
     void (*call)();

@@ -185,8 +185,9 @@ def aligned(matrix: Sequence[Real], reinforcement: Sequence[Real], aspect: Real,
 aligned.__doc__ = aligned.__doc__.replace("{reinforcement}", _REINFORCEMENT_DOC)
 
 
-def oriented(matrix: Sequence[Real], reinforcement: Sequence[Real], aspect: Real, vf: Any, a: Sequence[Real],
-             closure: str = "orthotropic", matrix_cte: Real | None = None, reinforcement_cte: Any = None) -> Result:
+def oriented(matrix: Sequence[Real], reinforcement: Sequence[Real], aspect: Real, vf: Any, a: Any,
+             closure: str = "orthotropic", matrix_cte: Real | None = None, reinforcement_cte: Any = None,
+             threads: int = 0) -> Result:
     """The composite averaged over the fibres' second-order orientation tensor A
     (Advani-Tucker), in the axes of A; the aligned composite's axis 3 is the
     axis of a fibre.
@@ -199,7 +200,9 @@ def oriented(matrix: Sequence[Real], reinforcement: Sequence[Real], aspect: Real
     vf: the reinforcement volume fraction, from 0 to below 1; or a sequence or
         numpy array of them.
     a: 3 values A11, A22, A33 of a diagonal A, or 6 values A11, A22, A33, A23,
-        A13, A12; symmetric, of trace 1 within 1e-2 (divided by it), positive
+        A13, A12; or the tensors of a part's elements, an array of shape (n, 6)
+        (then vf is one fraction for all or n, one for each, and threads the
+        number of threads, 0 for one a processor); symmetric, of trace 1 within 1e-2 (divided by it), positive
         semi-definite (principal values down to -1e-3 are taken as 0)
         (a = (0, 0, 1) is the aligned composite, axis 3 the fibres).
     closure: how the fourth-order tensor follows from A: "orthotropic" (the
@@ -215,6 +218,21 @@ def oriented(matrix: Sequence[Real], reinforcement: Sequence[Real], aspect: Real
     """
     if not isinstance(closure, str):
         raise TypeError(f"closure must be a name, not {type(closure).__name__}")
+    tensors = a if isinstance(a, np.ndarray) else np.asarray(a, dtype=object)
+    if tensors.ndim == 2:
+        if tensors.shape[1] != 6:
+            raise ValueError(f"a of several elements must have the shape (n, 6), not {tensors.shape}")
+        if tensors.dtype == object:
+            tensors = [_text(v, "a") for v in tensors.ravel()]
+        elif tensors.dtype.kind not in "fiu":
+            raise TypeError(f"a must hold real numbers, not {tensors.dtype}")
+        if not isinstance(threads, numbers.Integral) or threads < 0:
+            raise ValueError(f"threads must be a whole number from 0, not {threads!r}")
+        fractions = _texts(vf if _several(vf) else [vf], "vf")
+        constants, stiffness = _core.oriented_field(_phase(matrix, "matrix"), _phase(reinforcement, "reinforcement", True),
+                                                    _text(aspect, "aspect"), fractions, tensors, closure,
+                                                    _cte(matrix_cte, reinforcement_cte), int(threads))
+        return Result(constants, stiffness, True)
     constants, stiffness = _core.oriented(_phase(matrix, "matrix"), _phase(reinforcement, "reinforcement", True),
                                           _text(aspect, "aspect"), _texts(vf if _several(vf) else [vf], "vf"),
                                           _texts(a, "a"), closure, _cte(matrix_cte, reinforcement_cte))

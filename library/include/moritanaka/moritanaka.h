@@ -149,4 +149,22 @@ MORITANAKA_API std::vector<OrientedResult> oriented(Isotropic matrix, const Rein
                                                     std::string_view closure = "orthotropic",
                                                     const std::optional<Expansion>& expansion = std::nullopt);
 
+// A part's elements, each with its own orientation tensor: for element k
+// the composite at the volume fraction vf[k] (or vf[0] for every element,
+// when vf holds one) averaged over A[k], in the axes of A[k], with the
+// bits of oriented() for that fraction and tensor. The aligned composite
+// is computed once for each distinct fraction, and the elements are shared
+// among `threads` threads (0: one for each processor of the machine). The
+// aligned composite at each fraction is held to the accuracy against its
+// quadruple shadow, each element's average against the same computation
+// in double (a difference within 1e-7 shows the extended values within
+// 1e-9, the double's rounding being 2^11 times theirs). A bad input
+// throws std::invalid_argument naming its element (A[17], vf[17]).
+MORITANAKA_API std::vector<OrientedResult> oriented_field(Isotropic matrix, const Reinforcement& reinforcement,
+                                                          long double aspect, const std::vector<long double>& vf,
+                                                          const std::vector<std::array<long double, 6>>& A,
+                                                          std::string_view closure = "orthotropic",
+                                                          const std::optional<Expansion>& expansion = std::nullopt,
+                                                          unsigned threads = 0);
+
 }  // namespace moritanaka
