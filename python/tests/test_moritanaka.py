@@ -200,3 +200,22 @@ def test_the_version_is_the_programs():
         pytest.skip("MORITANAKA_PROGRAM names the built program")
     done = subprocess.run([PROGRAM, "--version"], capture_output=True, text=True, check=True)
     assert done.stdout.split() == ["moritanaka", moritanaka.__version__]
+
+
+def test_a_field_of_tensors_gives_arrays_with_the_bits_of_one_call_each():
+    a = np.array([[0.6, 0.3, 0.1, 0.05, -0.08, 0.12], [1 / 3, 1 / 3, 1 / 3, 0, 0, 0], [0.7, 0.2, 0.1, 0, 0.1, 0]])
+    for vf in (0.2, [0.2, 0.1, 0.3]):
+        r = moritanaka.oriented(matrix=MATRIX, reinforcement=FIBRE, aspect=5, vf=vf, a=a, closure="hybrid",
+                                matrix_cte=5e-5, reinforcement_cte=4e-6, threads=2)
+        assert r["E1"].shape == (3,) and r.stiffness.shape == (3, 6, 6) and r["alpha23"].shape == (3,)
+        for k in range(3):
+            one = moritanaka.oriented(matrix=MATRIX, reinforcement=FIBRE, aspect=5, vf=vf if np.isscalar(vf) else vf[k],
+                                      a=a[k], closure="hybrid", matrix_cte=5e-5, reinforcement_cte=4e-6)
+            for key in ORIENTED_KEYS + ["alpha1", "alpha23"]:
+                assert r[key][k] == one[key], key
+            assert np.array_equal(r.stiffness[k], one.stiffness)
+    with pytest.raises(ValueError, match=r"A\[1\] = \(0.5, 0.5, 0, 0.1, 0, 0\) is not positive semi-definite"):
+        moritanaka.oriented(matrix=MATRIX, reinforcement=FIBRE, aspect=5, vf=0.2,
+                            a=np.array([[1, 0, 0, 0, 0, 0], [0.5, 0.5, 0, 0.1, 0, 0]]))
+    with pytest.raises(ValueError, match=r"shape \(n, 6\)"):
+        moritanaka.oriented(matrix=MATRIX, reinforcement=FIBRE, aspect=5, vf=0.2, a=np.zeros((4, 3)))
