@@ -340,7 +340,8 @@ class Groups {
   Groups(Extended step, bool expansion, Extended expansion_scale)
       : step_(step), expansion_(expansion), scale_(static_cast<double>(expansion_scale)) {}
 
-  void Add(const Element& e, const PrincipalResults& own, Extended density) {
+  // Whether the element makes a new material.
+  bool Add(const Element& e, const PrincipalResults& own, Extended density) {
     const Extended(&a)[3] = e.check.axes.a;
     Key key{};
     if (step_ > 0) {
@@ -371,6 +372,7 @@ class Groups {
       }
     }
     materials_[at->second].labels.push_back(e.label);
+    return added;
   }
 
   const std::vector<Material>& materials() const { return materials_; }
@@ -418,13 +420,14 @@ std::string FieldText(const Options& o) {
          NameOfClosure(o.closure) + " closure";
 }
 
-// The writers of the forms: Add for every element as it is read, End when
-// the table is whole and right.
+// The writers of the forms: Add for every element as it is read (whether
+// the element's own values are written), End when the table is whole and
+// right.
 class Writer {
  public:
   Writer(const Options& o, rt::OutputStream& out) : o_(o), out_(out) {}
   virtual ~Writer() = default;
-  virtual void Add(const Element& e, const FractionResults& r, const OrientedResults& own) = 0;
+  virtual bool Add(const Element& e, const FractionResults& r, const OrientedResults& own) = 0;
   virtual void End() = 0;
 
  protected:
@@ -456,7 +459,9 @@ class AbaqusWriter : public Writer {
     Put(text);
   }
 
-  void Add(const Element& e, const FractionResults& r, const OrientedResults& own) override {
+  // An element's own constants are written when it makes a material;
+  // those of the others only measure the grouping's change.
+  bool Add(const Element& e, const FractionResults& r, const OrientedResults& own) override {
     const Extended(&R)[3][3] = e.check.axes.R;
     const Extended points[6] = {R[0][0], R[1][0], R[2][0], R[0][1], R[1][1], R[2][1]};
     line_.clear();
@@ -465,7 +470,7 @@ class AbaqusWriter : public Writer {
     line_ += ", ";
     AppendCardNumbers(line_, points, 6, 8);
     Put(line_);
-    groups_.Add(e, own.principal, r.density);
+    return groups_.Add(e, own.principal, r.density);
   }
 
   void End() override {
@@ -543,7 +548,7 @@ class CsvWriter : public Writer {
  public:
   using Writer::Writer;
 
-  void Add(const Element& e, const FractionResults& r, const OrientedResults& own) override {
+  bool Add(const Element& e, const FractionResults& r, const OrientedResults& own) override {
     RowOf(o_, e, r, own, row_);
     std::string text;
     if (!headed_) {
@@ -555,6 +560,7 @@ class CsvWriter : public Writer {
     text += Shortest(e.label);
     for (const Cell& c : row_) text += "," + Shortest(c.value);
     Put(text + "\n");
+    return true;
   }
 
   void End() override {}
@@ -595,7 +601,7 @@ class JsonFieldWriter : public Writer {
     j_.BeginArray(false);
   }
 
-  void Add(const Element& e, const FractionResults& r, const OrientedResults& own) override {
+  bool Add(const Element& e, const FractionResults& r, const OrientedResults& own) override {
     RowOf(o_, e, r, own, row_);
     j_.BeginObject();
     j_.Key("element");
@@ -632,6 +638,7 @@ class JsonFieldWriter : public Writer {
       Put(text_);
       text_.clear();
     }
+    return true;
   }
 
   void End() override {
@@ -699,8 +706,8 @@ int RunField(const Options& o) {
       const FractionResults& r = fractions.At(e.vf);
       const RotationOf<Extended> rotation = global ? RotationOfAxes(e.check.axes.R) : RotationOf<Extended>{};
       ComputeOriented(in, r, e.check.axes.a, global ? &rotation : nullptr, own);
-      MeasureElement(in, r, e.check.axes, global ? &rotation : nullptr, own, e.label, meter);
-      writer->Add(e, r, own);
+      // What is written is held to the accuracy.
+      if (writer->Add(e, r, own)) MeasureElement(in, r, e.check.axes, global ? &rotation : nullptr, own, e.label, meter);
       labels.push_back({e.label, e.line});
       progress.Update(labels.size(), reader.consumed());
     }
