@@ -396,24 +396,6 @@ class Groups {
   Change change_;
 };
 
-CompositeInput FieldInput(const Options& o) {
-  CompositeInput in{};
-  in.Em = o.matrix.E;
-  in.num = o.matrix.nu;
-  in.Ef = o.reinforcement.E;
-  in.nuf = o.reinforcement.nu;
-  in.transverse = o.transverse;
-  in.fibre = o.fibre;
-  in.aspect = o.aspect;
-  in.closure = o.closure;
-  in.expansion = o.expansion;
-  in.alpha = o.alpha;
-  in.densities = o.densities_given;
-  in.rho_m = o.densities[0];
-  in.rho_f = o.densities[1];
-  return in;
-}
-
 std::string FieldText(const Options& o) {
   return InputsText(o) + "; the orientation field " +
          (o.field_path == "-" ? std::string("on standard input") : "'" + Shown(o.field_path) + "'") + ", " +
@@ -665,7 +647,7 @@ int RunField(const Options& o) {
       return 2;
     }
   }
-  const CompositeInput in = FieldInput(o);
+  const CompositeInput in = InputOf(o);
   AccuracyMeter meter;
   Fractions fractions(in, meter);
   // Everything goes to a spool first: a bad line on the millionth element

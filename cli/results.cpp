@@ -8,25 +8,30 @@ bool ShowsBounds(const Options& o) {
                          o.format == Format::kJson);
 }
 
+CompositeInput InputOf(const Options& o) {
+  CompositeInput in{};
+  in.Em = o.matrix.E;
+  in.num = o.matrix.nu;
+  in.Ef = o.reinforcement.E;
+  in.nuf = o.reinforcement.nu;
+  in.transverse = o.transverse;
+  in.fibre = o.fibre;
+  in.aspect = o.aspect;
+  in.closure = o.closure;
+  in.expansion = o.expansion;
+  in.alpha = o.alpha;
+  in.densities = o.densities_given;
+  in.rho_m = o.densities[0];
+  in.rho_f = o.densities[1];
+  return in;
+}
+
 void ComputeResults(const Options& options, CommandLineResults& r) {
   CompositeInput& in = r.input;
-  in = {};
-  in.Em = options.matrix.E;
-  in.num = options.matrix.nu;
-  in.Ef = options.reinforcement.E;
-  in.nuf = options.reinforcement.nu;
-  in.transverse = options.transverse;
-  in.fibre = options.fibre;
-  in.aspect = options.aspect;
+  in = InputOf(options);
   in.oriented = options.oriented;
   in.A = options.A;
   in.axes = options.axes;
-  in.closure = options.closure;
-  in.expansion = options.expansion;
-  in.alpha = options.alpha;
-  in.densities = options.densities_given;
-  in.rho_m = options.densities[0];
-  in.rho_f = options.densities[1];
   PrepareComposite(in, r.composite);
   if (options.sweep) {
     SweepFractions(options.fmax, options.steps, r.fractions);

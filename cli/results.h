@@ -41,6 +41,10 @@ Extended Value(const Column& column, int i, Units units);
 // Whether the options show the Voigt and Reuss bounds.
 bool ShowsBounds(const Options& options);
 
+// The pipeline's input of the options' phases, aspect ratio, closure,
+// expansion and densities; aligned.
+CompositeInput InputOf(const Options& options);
+
 // The computation of the pipeline for the options' phases, aspect ratio and
 // volume fractions, and the accuracy of what the options show.
 void ComputeResults(const Options& options, CommandLineResults& results);

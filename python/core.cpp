@@ -105,6 +105,24 @@ py::tuple Arrays(const std::vector<Result>& results,
   return py::make_tuple(constants, stiffness);
 }
 
+// The arrays of oriented results, with the expansion where it was given.
+py::tuple OrientedArrays(const std::vector<moritanaka::OrientedResult>& results, bool expansion) {
+  using R = moritanaka::OrientedResult;
+  py::tuple arrays =
+      Arrays<R>(results, {{"vf", &R::vf}, {"E1", &R::E1}, {"E2", &R::E2}, {"E3", &R::E3}, {"G12", &R::G12},
+                          {"G13", &R::G13}, {"G23", &R::G23}, {"nu12", &R::nu12}, {"nu13", &R::nu13},
+                          {"nu21", &R::nu21}, {"nu23", &R::nu23}, {"nu31", &R::nu31}, {"nu32", &R::nu32}});
+  if (expansion) {
+    static constexpr const char* kNames[6] = {"alpha1", "alpha2", "alpha3", "alpha23", "alpha13", "alpha12"};
+    py::dict constants = arrays[0];
+    for (std::size_t k = 0; k < 6; ++k) {
+      std::vector<long double> values;
+      for (const R& result : results) values.push_back((*result.alpha)[k]);
+      constants[kNames[k]] = Column(values);
+    }
+  }
+  return arrays;
+}
 py::tuple Aligned(const py::handle& matrix, const py::handle& reinforcement, const std::string& aspect,
                   const py::handle& vf, const py::handle& cte) {
   const moritanaka::Isotropic m = Phase(matrix, "matrix");
@@ -152,21 +170,7 @@ py::tuple Oriented(const py::handle& matrix, const py::handle& reinforcement, co
     const py::gil_scoped_release release;
     results = moritanaka::oriented(m, r, s, fractions, A, closure, expansion);
   }
-  using R = moritanaka::OrientedResult;
-  py::tuple arrays =
-      Arrays<R>(results, {{"vf", &R::vf}, {"E1", &R::E1}, {"E2", &R::E2}, {"E3", &R::E3}, {"G12", &R::G12},
-                          {"G13", &R::G13}, {"G23", &R::G23}, {"nu12", &R::nu12}, {"nu13", &R::nu13},
-                          {"nu21", &R::nu21}, {"nu23", &R::nu23}, {"nu31", &R::nu31}, {"nu32", &R::nu32}});
-  if (expansion) {
-    static constexpr const char* kNames[6] = {"alpha1", "alpha2", "alpha3", "alpha23", "alpha13", "alpha12"};
-    py::dict constants = arrays[0];
-    for (std::size_t k = 0; k < 6; ++k) {
-      std::vector<long double> values;
-      for (const R& result : results) values.push_back((*result.alpha)[k]);
-      constants[kNames[k]] = Column(values);
-    }
-  }
-  return arrays;
+  return OrientedArrays(results, expansion.has_value());
 }
 
 // A part's elements: a holds six components for each, vf one fraction for
@@ -187,21 +191,7 @@ py::tuple OrientedField(const py::handle& matrix, const py::handle& reinforcemen
     const py::gil_scoped_release release;
     results = moritanaka::oriented_field(m, r, s, fractions, A, closure, expansion, threads);
   }
-  using R = moritanaka::OrientedResult;
-  py::tuple arrays =
-      Arrays<R>(results, {{"vf", &R::vf}, {"E1", &R::E1}, {"E2", &R::E2}, {"E3", &R::E3}, {"G12", &R::G12},
-                          {"G13", &R::G13}, {"G23", &R::G23}, {"nu12", &R::nu12}, {"nu13", &R::nu13},
-                          {"nu21", &R::nu21}, {"nu23", &R::nu23}, {"nu31", &R::nu31}, {"nu32", &R::nu32}});
-  if (expansion) {
-    static constexpr const char* kNames[6] = {"alpha1", "alpha2", "alpha3", "alpha23", "alpha13", "alpha12"};
-    py::dict constants = arrays[0];
-    for (std::size_t k = 0; k < 6; ++k) {
-      std::vector<long double> values;
-      for (const R& result : results) values.push_back((*result.alpha)[k]);
-      constants[kNames[k]] = Column(values);
-    }
-  }
-  return arrays;
+  return OrientedArrays(results, expansion.has_value());
 }
 
 py::array_t<double> Eshelby(const std::string& aspect, const std::string& nu) {
