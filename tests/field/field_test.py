@@ -105,3 +105,12 @@ def test_standard_input_and_the_grouping(write):
     assert each.stderr.startswith("moritanaka: 40 elements, 40 materials; the grouping changed no constant")
     assert run(write(GOOD), "--vf", "0.2", "--group", "0.2").returncode == 2
 
+
+
+def test_large_labels_are_written_as_digits(write):
+    table = write(HEADER + "100000,0.6,0.3,0.1,0,0,0\n2000000000,0.5,0.3,0.2,0,0,0\n")
+    cards = run(table, "--vf", "0.2", fmt="abaqus")
+    assert cards.returncode == 0, cards.stderr
+    assert "\n100000, " in cards.stdout and "\n2000000000, " in cards.stdout and "e+" not in cards.stdout
+    assert [e["element"] for e in json.loads(run(table, "--vf", "0.2", fmt="json").stdout)["elements"]] == \
+        [100000, 2000000000]
