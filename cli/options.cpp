@@ -55,7 +55,7 @@ namespace {
 // Every option: its name, the form of its value, what it means and what
 // it accepts; the help and the messages say the same, and the ranges come
 // from the model's own texts.
-struct OptionSpec {
+struct OptionText {
   const char* name;
   const char* form;
   const char* meaning;
@@ -68,9 +68,9 @@ std::string PhaseAccepts(const char* modulus) {
 
 static_assert(kMaxPrefix == 255, "the prefix's range says 255");
 
-const OptionSpec kMatrix{"--matrix", "E,NU", "the matrix: Young's modulus in GPa and Poisson ratio",
+const OptionText kMatrix{"--matrix", "E,NU", "the matrix: Young's modulus in GPa and Poisson ratio",
                          PhaseAccepts(kMatrixModulusRange)};
-const OptionSpec kReinforcement{
+const OptionText kReinforcement{
     "--reinforcement", "E,NU|E_AX,E_TR,G_AX,NU_AX,NU_TR",
     "the reinforcement: Young's modulus in GPa (0 for pores) and Poisson ratio; or, transversely isotropic about "
     "the spheroids' axis (carbon, aramid), the axial and transverse Young's moduli and the axial shear modulus in "
@@ -78,65 +78,65 @@ const OptionSpec kReinforcement{
     PhaseAccepts(kReinforcementModulusRange) +
         ", or five numbers of a positive definite stiffness: E_AX, E_TR, G_AX above 0, NU_TR above -1 and below 1, "
         "1 - NU_TR - 2 NU_AX^2 E_TR/E_AX above 0"};
-const OptionSpec kMatrixCte{"--matrix-cte", "ALPHA", "the matrix's coefficient of thermal expansion in 1/K, with "
+const OptionText kMatrixCte{"--matrix-cte", "ALPHA", "the matrix's coefficient of thermal expansion in 1/K, with "
                             "--reinforcement-cte: the results carry the composite's",
                             kExpansionRange};
-const OptionSpec kReinforcementCte{"--reinforcement-cte", "ALPHA|ALPHA_AX,ALPHA_TR",
+const OptionText kReinforcementCte{"--reinforcement-cte", "ALPHA|ALPHA_AX,ALPHA_TR",
                                    "the reinforcement's coefficient of thermal expansion in 1/K, or its axial and "
                                    "transverse ones, with --matrix-cte",
                                    std::string("one or two numbers ") + kExpansionRange};
-const OptionSpec kAspect{"--aspect", "S",
+const OptionText kAspect{"--aspect", "S",
                          "aspect ratio of the spheroids, axis 3 their axis: above 1 fibres, 1 spheres, below 1 "
                          "platelets",
                          kAspectRatioRange};
-const OptionSpec kFmax{"--fmax", "F", "largest volume fraction of the sweep 0, F/N, ..., F",
+const OptionText kFmax{"--fmax", "F", "largest volume fraction of the sweep 0, F/N, ..., F",
                        kLargestVolumeFractionRange};
-const OptionSpec kSteps{"--steps", "N", "number of steps N of the sweep", kStepsRange};
-const OptionSpec kVf{"--vf", "F", "one volume fraction instead of a sweep", kVolumeFractionRange};
-const OptionSpec kMassFraction{"--mass-fraction", "W",
+const OptionText kSteps{"--steps", "N", "number of steps N of the sweep", kStepsRange};
+const OptionText kVf{"--vf", "F", "one volume fraction instead of a sweep", kVolumeFractionRange};
+const OptionText kMassFraction{"--mass-fraction", "W",
                                "one reinforcement mass fraction instead of a volume fraction, with --densities",
                                kVolumeFractionRange};
-const OptionSpec kDensities{"--densities", "RHO_M,RHO_F",
+const OptionText kDensities{"--densities", "RHO_M,RHO_F",
                             "densities of the matrix and of the reinforcement, in any one unit: with --mass-fraction "
                             "they give the volume fraction; the composite's density (in that unit) is in the CSV, "
                             "the JSON and the cards",
                             "RHO_M,RHO_F, both above 0"};
-const OptionSpec kOrientation{"--orientation", "A11,A22,A33[,A23,A13,A12]",
+const OptionText kOrientation{"--orientation", "A11,A22,A33[,A23,A13,A12]",
                               "the fibres' orientation tensor A: average the aligned stiffness over it; results in the "
                               "axes of A",
                               std::string("three or six numbers of ") + kOrientationRange};
-const OptionSpec kClosure{"--closure", "CLOSURE", "the closure that gives the fourth-order orientation tensor from A",
+const OptionText kClosure{"--closure", "CLOSURE", "the closure that gives the fourth-order orientation tensor from A",
                           "orthotropic (the default, the orthotropic fitted closure), hybrid, quadratic or linear"};
-const OptionSpec kPrefix{"--prefix", "P", "write the seven result files P.Eax, P.Etr, ..., P.Gat, as the questions do",
+const OptionText kPrefix{"--prefix", "P", "write the seven result files P.Eax, P.Etr, ..., P.Gat, as the questions do",
                          "a file-name prefix of 1 to 255 characters"};
-const OptionSpec kFormat{"--format", "FORMAT", "write the results to standard output; table unless --prefix is given",
+const OptionText kFormat{"--format", "FORMAT", "write the results to standard output; table unless --prefix is given",
                          "table, csv, json or abaqus (material cards for the finite-element solver)"};
-const OptionSpec kBounds{"--bounds", "", "show the Voigt and Reuss bounds in the table too (CSV and JSON always have them)",
+const OptionText kBounds{"--bounds", "", "show the Voigt and Reuss bounds in the table too (CSV and JSON always have them)",
                          ""};
-const OptionSpec kUnits{"--units", "UNITS", "unit of the moduli on standard output and in the plot",
+const OptionText kUnits{"--units", "UNITS", "unit of the moduli on standard output and in the plot",
                         "GPa (the default), MPa or Pa"};
-const OptionSpec kPlot{"--plot", "FILE", "draw the results against the volume fraction with gnuplot",
+const OptionText kPlot{"--plot", "FILE", "draw the results against the volume fraction with gnuplot",
                        "a file name ending in .png or .svg"};
-const OptionSpec kName{"--name", "NAME", "the name of the materials of the cards",
+const OptionText kName{"--name", "NAME", "the name of the materials of the cards",
                        "a letter, then letters, digits and underscores, at most 60 characters"};
 
-const OptionSpec kOrientationField{
+const OptionText kOrientationField{
     "--orientation-field", "FILE",
     "a part's orientation field, as a moulding simulation exports it: a CSV table whose header names the columns "
     "element (the finite-element label), A11, A22, A33, A23, A13, A12 (in any order) and optionally vf (the "
     "element's volume fraction, in place of --vf); blank lines and lines starting with # are skipped",
     "a file name, or - for standard input"};
-const OptionSpec kGroup{"--group", "STEP",
+const OptionText kGroup{"--group", "STEP",
                         "with --orientation-field and --format abaqus: elements whose principal values and volume "
                         "fraction round to the same multiples of STEP share one material (0: every distinct tensor "
                         "its own)",
                         "a step from 0 to 0.1 (the default 0.005)"};
-const OptionSpec kCard{"--card", "CARD", "the elastic card of --format abaqus",
+const OptionText kCard{"--card", "CARD", "the elastic card of --format abaqus",
                        "engineering (the default: engineering constants in the material's axes, for an A that "
                        "is not diagonal its principal axes, given by an *ORIENTATION) or anisotropic (the 21 "
                        "constants of *ELASTIC, TYPE=ANISO in the axes of A, or aligned in the card's axes)"};
 
-const OptionSpec* const kSpecs[] = {&kMatrix,    &kReinforcement, &kMatrixCte, &kReinforcementCte, &kAspect,
+const OptionText* const kOptions[] = {&kMatrix,    &kReinforcement, &kMatrixCte, &kReinforcementCte, &kAspect,
                                     &kFmax,      &kSteps,         &kVf,        &kMassFraction,     &kDensities,
                                     &kOrientation, &kOrientationField, &kGroup, &kClosure,     &kPrefix,    &kFormat,           &kCard,
                                     &kBounds,    &kUnits,         &kPlot,      &kName};
@@ -223,9 +223,9 @@ std::string Combination(const std::string& what, const std::string& verb, const 
 
 ParseOutcome UnknownOption(const std::string& given) {
   const std::string name = given.substr(0, given.find('='));
-  const OptionSpec* nearest = nullptr;
+  const OptionText* nearest = nullptr;
   std::size_t best = 3;  // at most two edits away
-  for (const OptionSpec* o : kSpecs) {
+  for (const OptionText* o : kOptions) {
     const std::size_t d = Distance(name, o->name);
     if (d < best) {
       best = d;
@@ -280,10 +280,10 @@ class Reader {
 
   // Numbers separated by commas, each trimmed of blanks: `count` of them
   // (or, with `alternative`, that many instead).
-  bool Numbers(const OptionSpec& spec, const Value& value, int count, int alternative, Extended* out, int& read) {
+  bool Numbers(const OptionText& option, const Value& value, int count, int alternative, Extended* out, int& read) {
     if (value.separate) {
-      return Refuse(std::string(spec.name) + ": write " + spec.form + ", the numbers with commas between them, not '" +
-                    Shown(value.words) + "'; expected " + spec.accepts);
+      return Refuse(std::string(option.name) + ": write " + option.form + ", the numbers with commas between them, not '" +
+                    Shown(value.words) + "'; expected " + option.accepts);
     }
     read = 0;
     std::size_t start = 0;
@@ -291,32 +291,32 @@ class Reader {
       const std::size_t comma = value.text.find(',', start);
       const std::string part = Trimmed(std::string_view(value.text).substr(start, comma - start));
       if (read == std::max(count, alternative)) {
-        return Refuse(std::string(spec.name) + ": '" + Shown(value.text) + "' is not of the form " + spec.form +
-                      "; expected " + spec.accepts);
+        return Refuse(std::string(option.name) + ": '" + Shown(value.text) + "' is not of the form " + option.form +
+                      "; expected " + option.accepts);
       }
       if (!Real(part, out[read])) {
         const bool alone = count == 1 && alternative == 1;
-        return Refuse(std::string(spec.name) + ": '" + Shown(alone ? value.text : part) + "' is not a number" +
-                      (alone ? "" : " in '" + Shown(value.text) + "'") + "; expected " + spec.accepts);
+        return Refuse(std::string(option.name) + ": '" + Shown(alone ? value.text : part) + "' is not a number" +
+                      (alone ? "" : " in '" + Shown(value.text) + "'") + "; expected " + option.accepts);
       }
       ++read;
       if (comma == std::string::npos) break;
       start = comma + 1;
     }
     if (read != count && read != alternative) {
-      return Refuse(std::string(spec.name) + ": '" + Shown(value.text) + "' is not of the form " + spec.form +
-                    "; expected " + spec.accepts);
+      return Refuse(std::string(option.name) + ": '" + Shown(value.text) + "' is not of the form " + option.form +
+                    "; expected " + option.accepts);
     }
     return true;
   }
 
-  bool Number(const OptionSpec& spec, const Value& value, Extended& out) {
+  bool Number(const OptionText& option, const Value& value, Extended& out) {
     int read;
-    return Numbers(spec, value, 1, 1, &out, read);
+    return Numbers(option, value, 1, 1, &out, read);
   }
 
-  bool OutOfRange(const OptionSpec& spec, const std::string& text, const std::string& hint = "") {
-    return Refuse(std::string(spec.name) + ": " + Shown(text) + " is out of range; expected " + spec.accepts + hint);
+  bool OutOfRange(const OptionText& option, const std::string& text, const std::string& hint = "") {
+    return Refuse(std::string(option.name) + ": " + Shown(text) + " is out of range; expected " + option.accepts + hint);
   }
 
   // A fraction typed as a percentage is the usual slip.
@@ -325,16 +325,16 @@ class Reader {
                                             : "";
   }
 
-  bool Phase(const OptionSpec& spec, const Value& value, bool pores, PhaseInput& phase) {
+  bool Phase(const OptionText& option, const Value& value, bool pores, PhaseInput& phase) {
     Extended v[2];
     int read;
-    if (!Numbers(spec, value, 2, 2, v, read)) return false;
+    if (!Numbers(option, value, 2, 2, v, read)) return false;
     phase = {v[0], v[1]};
     const std::size_t comma = value.text.find(',');
     if (!(pores ? ReinforcementModulusInRange(phase.E) : MatrixModulusInRange(phase.E))) {
-      return OutOfRange(spec, Trimmed(value.text.substr(0, comma)));
+      return OutOfRange(option, Trimmed(value.text.substr(0, comma)));
     }
-    return PoissonRatioInRange(phase.nu) || OutOfRange(spec, Trimmed(value.text.substr(comma + 1)));
+    return PoissonRatioInRange(phase.nu) || OutOfRange(option, Trimmed(value.text.substr(comma + 1)));
   }
 
   // Two numbers are an isotropic reinforcement, five a transversely
@@ -354,9 +354,9 @@ class Reader {
   }
 
   // A coefficient written in ppm/K is the usual slip.
-  bool Expansion(const OptionSpec& spec, const Value& value, int count, Extended* out) {
+  bool Expansion(const OptionText& option, const Value& value, int count, Extended* out) {
     int read;
-    if (!Numbers(spec, value, 1, count, out, read)) return false;
+    if (!Numbers(option, value, 1, count, out, read)) return false;
     if (read == 1) out[1] = out[0];
     for (int k = 0; k < read; ++k) {
       if (!ExpansionInRange(out[k])) {
@@ -364,7 +364,7 @@ class Reader {
         const std::string hint = a >= 1.0L && a <= 1e4L ? " (in 1/K: " + Shortest(out[k]) + " ppm/K is " +
                                                               Shortest(out[k] * 1e-6L, Form::kDouble, 6) + ")"
                                                         : "";
-        return OutOfRange(spec, value.text, hint);
+        return OutOfRange(option, value.text, hint);
       }
     }
     return true;
@@ -463,10 +463,10 @@ class Reader {
   }
 
   template <class T, std::size_t n>
-  bool Named(const OptionSpec& spec, const char* what, const Value& value, const std::pair<const char*, T> (&choices)[n],
+  bool Named(const OptionText& option, const char* what, const Value& value, const std::pair<const char*, T> (&choices)[n],
              T& chosen) {
-    return Choose(value.text, choices, chosen) || Refuse(std::string(spec.name) + ": '" + Shown(value.text) +
-                                                         "' is not " + what + "; expected " + spec.accepts);
+    return Choose(value.text, choices, chosen) || Refuse(std::string(option.name) + ": '" + Shown(value.text) +
+                                                         "' is not " + what + "; expected " + option.accepts);
   }
 
   bool Prefix(const Value& value) {
@@ -553,10 +553,10 @@ ParseOutcome ParseOptions(int argc, const char* const* argv, Options& options) {
   app.footer(std::string(kExamples) + "\n" + kFooter);
   // Every option collects the words up to the next option; a repeated one
   // is counted, and refused below.
-  std::vector<std::string> words[std::size(kSpecs)];
-  CLI::Option* added[std::size(kSpecs)];
-  for (std::size_t k = 0; k < std::size(kSpecs); ++k) {
-    const OptionSpec& o = *kSpecs[k];
+  std::vector<std::string> words[std::size(kOptions)];
+  CLI::Option* added[std::size(kOptions)];
+  for (std::size_t k = 0; k < std::size(kOptions); ++k) {
+    const OptionText& o = *kOptions[k];
     if (*o.form == '\0') {
       added[k] = app.add_flag(o.name, o.meaning);
       continue;
@@ -569,8 +569,8 @@ ParseOutcome ParseOptions(int argc, const char* const* argv, Options& options) {
                    ->allow_extra_args(list)
                    ->multi_option_policy(CLI::MultiOptionPolicy::TakeAll);
   }
-  auto at = [&](const OptionSpec& spec) {
-    return static_cast<std::size_t>(std::find(std::begin(kSpecs), std::end(kSpecs), &spec) - std::begin(kSpecs));
+  auto at = [&](const OptionText& option) {
+    return static_cast<std::size_t>(std::find(std::begin(kOptions), std::end(kOptions), &option) - std::begin(kOptions));
   };
   CLI::Option* const vf = added[at(kVf)];
   CLI::Option* const fmax = added[at(kFmax)];
@@ -607,7 +607,7 @@ ParseOutcome ParseOptions(int argc, const char* const* argv, Options& options) {
   } catch (const CLI::ArgumentMismatch& e) {
     // A missing value: CLI11 names the option first.
     const std::string what = e.what();
-    for (const OptionSpec* o : kSpecs) {
+    for (const OptionText* o : kOptions) {
       if (what.rfind(std::string(o->name) + ":", 0) == 0) return UsageError(std::string(o->name) + " needs a value: " + o->accepts);
     }
     return UsageError(Shown(what));
@@ -619,22 +619,22 @@ ParseOutcome ParseOptions(int argc, const char* const* argv, Options& options) {
     return UsageError(Shown(e.what()));
   }
 
-  const std::size_t count = std::size(kSpecs);
+  const std::size_t count = std::size(kOptions);
   std::vector<Value> given(count);
   std::vector<bool> present(count);
   for (std::size_t k = 0; k < count; ++k) {
     int times = 0;
     for (int a = 1; a < argc; ++a) {
       const std::string_view word = argv[a];
-      times += word == kSpecs[k]->name || word.rfind(std::string(kSpecs[k]->name) + "=", 0) == 0;
+      times += word == kOptions[k]->name || word.rfind(std::string(kOptions[k]->name) + "=", 0) == 0;
     }
     if (times > 1) {
-      return UsageError(std::string(kSpecs[k]->name) + " is given more than once; expected " + kSpecs[k]->accepts);
+      return UsageError(std::string(kOptions[k]->name) + " is given more than once; expected " + kOptions[k]->accepts);
     }
     present[k] = times == 1;
     if (present[k]) given[k] = Joined(words[k]);
   }
-  for (const OptionSpec* required : {&kMatrix, &kReinforcement, &kAspect}) {
+  for (const OptionText* required : {&kMatrix, &kReinforcement, &kAspect}) {
     if (!present[at(*required)]) return UsageError(std::string(required->name) + " is required: " + required->accepts);
   }
   options.sweep = present[at(kFmax)];
@@ -661,7 +661,7 @@ ParseOutcome ParseOptions(int argc, const char* const* argv, Options& options) {
   options.card = Card::kEngineering;
   options.group = 0.005L;
   options.bounds = present[at(kBounds)];
-  auto value = [&](const OptionSpec& spec) -> const Value& { return given[at(spec)]; };
+  auto value = [&](const OptionText& option) -> const Value& { return given[at(option)]; };
   const bool accepted =
       read.Phase(kMatrix, value(kMatrix), false, options.matrix) &&
       read.Reinforcement(value(kReinforcement)) &&
