@@ -303,6 +303,25 @@ std::vector<std::array<long double, 6>> Tensors(std::size_t n) {
   return tensors;
 }
 
+// The principal frame of an element's A, in the program's extended and
+// in double.
+template <class T>
+void BM_PrincipalFrame(benchmark::State& state) {
+  const std::vector<std::array<long double, 6>> tensors = Tensors(1024);
+  std::vector<Tensor2Of<T>> A;
+  for (const auto& t : tensors) {
+    const T c[6] = {T(t[0]), T(t[1]), T(t[2]), T(t[3]), T(t[4]), T(t[5])};
+    A.push_back(OrientationTensor(c));
+  }
+  std::size_t k = 0;
+  for (auto _ : state) {
+    PrincipalAxesOf<T> axes = PrincipalFrame(A[k++ % A.size()]);
+    benchmark::DoNotOptimize(axes);
+  }
+}
+BENCHMARK_TEMPLATE(BM_PrincipalFrame, long double);
+BENCHMARK_TEMPLATE(BM_PrincipalFrame, double);
+
 // What one element of a part costs beyond the aligned composite: the check
 // of its tensor (its principal frame), the average there, its constants,
 // and the check of the average in double.

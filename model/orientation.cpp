@@ -169,23 +169,86 @@ Tensor2Of<T> OrientationTensor(const T (&c)[6]) {
   return A;
 }
 
-template <class T>
-PrincipalAxesOf<T> PrincipalFrame(const Tensor2Of<T>& A) {
-  T m[3][3], v[3][3];
-  for (int i = 0; i < 3; ++i) {
-    for (int j = 0; j < 3; ++j) {
-      m[i][j] = A.a[i][j];
-      v[i][j] = Delta<T>(i, j);
+namespace {
+
+// The axis of a start for the rotations, in double: the eigenvector of the
+// eigenvalue of A that lies farthest from the other two. By the
+// trigonometric form of the characteristic cubic, A = q I + p B with
+// det B = 2 cos 3phi, that eigenvalue is q + 2 p x, x the largest root of
+// 4 x^3 - 3 x = |det B| / 2 (for det B < 0, q - 2 p x), which lies in
+// [sqrt(3)/2, 1] where the cubic's slope is at least 6: Newton's steps
+// from x = 1 fall to it monotonically and quadratically, without a
+// trigonometric function. The eigenvector is the largest cross product of
+// two rows of A - lambda I. False where there is none (a NaN on the way,
+// or A a multiple of I to double precision).
+bool IsolatedAxis(const double (&a)[3][3], double (&u)[3]) {
+  const double q = (a[0][0] + a[1][1] + a[2][2]) / 3;
+  const double d[3] = {a[0][0] - q, a[1][1] - q, a[2][2] - q};
+  const double off = a[0][1] * a[0][1] + a[0][2] * a[0][2] + a[1][2] * a[1][2];
+  const double p = __builtin_sqrt((d[0] * d[0] + d[1] * d[1] + d[2] * d[2] + 2 * off) / 6);
+  const double det = d[0] * (d[1] * d[2] - a[1][2] * a[1][2]) - a[0][1] * (a[0][1] * d[2] - a[1][2] * a[0][2]) +
+                     a[0][2] * (a[0][1] * a[1][2] - d[1] * a[0][2]);
+  const double r = det / (2 * p * p * p);
+  const double s = r < 0 ? (r < -1 ? 1 : -r) : (r > 1 ? 1 : r);
+  double x = 1;
+  for (int k = 0; k < 8; ++k) {
+    const double next = x - (4 * x * x * x - 3 * x - s) / (12 * x * x - 3);
+    if (!(next < x)) break;
+    x = next;
+  }
+  const double lambda = r < 0 ? q - 2 * p * x : q + 2 * p * x;
+  const double m[3][3] = {{a[0][0] - lambda, a[0][1], a[0][2]},
+                          {a[1][0], a[1][1] - lambda, a[1][2]},
+                          {a[2][0], a[2][1], a[2][2] - lambda}};
+  double best = 0;
+  constexpr int kRows[3][2] = {{0, 1}, {0, 2}, {1, 2}};
+  for (const auto& [i, j] : kRows) {
+    const double c[3] = {m[i][1] * m[j][2] - m[i][2] * m[j][1], m[i][2] * m[j][0] - m[i][0] * m[j][2],
+                         m[i][0] * m[j][1] - m[i][1] * m[j][0]};
+    const double n = c[0] * c[0] + c[1] * c[1] + c[2] * c[2];
+    if (n > best) {
+      best = n;
+      for (int k = 0; k < 3; ++k) u[k] = c[k];
     }
   }
-  // Cyclic Jacobi rotations, each of which zeroes one off-diagonal element;
-  // they converge quadratically, and a 3x3 tensor needs four or five
-  // sweeps. An off-diagonal element below 2^-72 of its two diagonal
-  // elements changes neither of them in the last bit and is dropped. The
-  // rotations can pass through values that the run's floating-point stop
-  // would take for faults (the square of a large ratio); they run with the
-  // faults masked.
-  const rt::QuietFloatingPoint quiet;
+  return best > 0 && best < __builtin_inf();
+}
+
+// An orthonormal basis in T, the columns of v, of which the last is along
+// u.
+template <class T>
+void BasisAlong(const double (&u)[3], T (&v)[3][3]) {
+  T z[3] = {T(u[0]), T(u[1]), T(u[2])};
+  const T zn = xm::Sqrt(z[0] * z[0] + z[1] * z[1] + z[2] * z[2]);
+  for (T& c : z) c = c / zn;
+  // x across z and the axis that z is least along, y = z x.
+  const int k = xm::Abs(z[0]) <= xm::Abs(z[1]) && xm::Abs(z[0]) <= xm::Abs(z[2]) ? 0
+                : xm::Abs(z[1]) <= xm::Abs(z[2])                               ? 1
+                                                                               : 2;
+  T x[3] = {k == 0 ? T(0) : k == 1 ? z[2] : -z[1], k == 0 ? -z[2] : k == 1 ? T(0) : z[0],
+            k == 0 ? z[1] : k == 1 ? -z[0] : T(0)};
+  const T xn = xm::Sqrt(x[0] * x[0] + x[1] * x[1] + x[2] * x[2]);
+  for (T& c : x) c = c / xn;
+  const T y[3] = {z[1] * x[2] - z[2] * x[1], z[2] * x[0] - z[0] * x[2], z[0] * x[1] - z[1] * x[0]};
+  for (int i = 0; i < 3; ++i) {
+    v[i][0] = x[i];
+    v[i][1] = y[i];
+    v[i][2] = z[i];
+  }
+}
+
+// Cyclic Jacobi rotations of m, each of which zeroes one off-diagonal
+// element, carried into the columns of v. They converge quadratically; an
+// off-diagonal element below 2^-72 of its two diagonal elements changes
+// neither of them in the last bit and is dropped.
+//
+// No fault, for finite elements below 2^16000: a rotation keeps the sum of
+// the squares, so every element stays below three times the largest; the
+// ratio theta is below 2^71, as an element that is not dropped is above
+// 2^-72 of the diagonal's, and its square is formed only below 2^40; every
+// divisor is at least 1 or twice an element that is not zero.
+template <class T>
+void Rotate(T (&m)[3][3], T (&v)[3][3]) {
   const T negligible = T(0x1p-72L);
   constexpr int kPairs[3][2] = {{0, 1}, {0, 2}, {1, 2}};
   for (int sweep = 0; sweep < 32; ++sweep) {
@@ -201,10 +264,12 @@ PrincipalAxesOf<T> PrincipalFrame(const Tensor2Of<T>& A) {
       // tan of the angle that zeroes m[p][q], the smaller root.
       const T theta = (m[q][q] - m[p][p]) / (T(2) * apq);
       const T size = xm::Abs(theta);
-      // For a large ratio sqrt(theta^2 + 1) is |theta| to the last bit.
+      // For a large ratio sqrt(theta^2 + 1) is |theta| to the last bit;
+      // where 1 + t^2 rounds to 1, the cosine is 1.
       const T magnitude = size > T(0x1p40L) ? T(1) / (T(2) * size) : T(1) / (size + xm::Sqrt(size * size + T(1)));
       const T t = theta < T(0) ? -magnitude : magnitude;
-      const T c = T(1) / xm::Sqrt(t * t + T(1));
+      const T secant2 = t * t + T(1);
+      const T c = secant2 == T(1) ? T(1) : T(1) / xm::Sqrt(secant2);
       const T s = t * c;
       m[p][p] = m[p][p] - t * apq;
       m[q][q] = m[q][q] + t * apq;
@@ -221,6 +286,54 @@ PrincipalAxesOf<T> PrincipalFrame(const Tensor2Of<T>& A) {
     }
     if (!rotated) break;
   }
+}
+
+}  // namespace
+
+template <class T>
+PrincipalAxesOf<T> PrincipalFrame(const Tensor2Of<T>& A) {
+  T m[3][3], v[3][3];
+  const auto& a = A.a;
+  // With two off-diagonal elements zero, one rotation (or none) ends the
+  // work, and the axis left alone stays exact; so does every axis of a
+  // diagonal A. Otherwise the rotations start from a basis along the
+  // closed form's axis in double, which leaves one rotation in the plane
+  // across it and two by angles of about 2^-53; elements beyond 2^64 are
+  // taken as they stand.
+  const int zeros = (a[0][1] == T(0)) + (a[0][2] == T(0)) + (a[1][2] == T(0));
+  bool started = false;
+  if (zeros < 2) {
+    bool small = true;
+    double coarse[3][3];
+    for (int i = 0; i < 3; ++i) {
+      for (int j = 0; j < 3; ++j) {
+        small = small && xm::Abs(a[i][j]) <= T(0x1p64L);
+        coarse[i][j] = small ? static_cast<double>(a[i][j]) : 0.0;
+      }
+    }
+    double u[3];
+    if (small && IsolatedAxis(coarse, u)) {
+      BasisAlong(u, v);
+      // m = v^T A v, its upper triangle mirrored.
+      T av[3][3];
+      for (int i = 0; i < 3; ++i) {
+        for (int k = 0; k < 3; ++k) av[i][k] = a[i][0] * v[0][k] + a[i][1] * v[1][k] + a[i][2] * v[2][k];
+      }
+      for (int k = 0; k < 3; ++k) {
+        for (int l = k; l < 3; ++l) m[k][l] = m[l][k] = v[0][k] * av[0][l] + v[1][k] * av[1][l] + v[2][k] * av[2][l];
+      }
+      started = true;
+    }
+  }
+  if (!started) {
+    for (int i = 0; i < 3; ++i) {
+      for (int j = 0; j < 3; ++j) {
+        m[i][j] = a[i][j];
+        v[i][j] = Delta<T>(i, j);
+      }
+    }
+  }
+  Rotate(m, v);
   // Largest first; equal values keep their order.
   int order[3] = {0, 1, 2};
   for (int x = 0; x < 3; ++x) {

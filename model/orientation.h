@@ -37,7 +37,9 @@ Tensor2Of<T> OrientationTensor(const T (&components)[6]);
 // of R (A = R diag(a) R^T), by Jacobi rotations, which find the small
 // eigenvalues of a nearly degenerate A to the precision of the type. A
 // diagonal A is taken as it stands: its axes, in the order of their
-// values, exactly. Equal values keep their order.
+// values, exactly; so is the axis that A has off its two zero elements.
+// Equal values keep their order. With finite elements below 2^16000
+// nothing faults; with others it runs in a quiet state (runtime/x87.h).
 template <class T>
 struct PrincipalAxesOf {
   T a[3];
