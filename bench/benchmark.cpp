@@ -352,6 +352,36 @@ void BM_FieldElement(benchmark::State& state) {
 }
 BENCHMARK(BM_FieldElement);
 
+// What an element costs that joins a material of the include: the first
+// look at its A and its average in double, which measure the grouping's
+// change.
+void BM_FieldElementJoining(benchmark::State& state) {
+  CompositeInput in{};
+  in.Em = 3.5L;
+  in.num = 0.35L;
+  in.Ef = 72;
+  in.nuf = 0.22L;
+  in.aspect = 20;
+  in.closure = Closure::kOrthotropic;
+  Composite c;
+  PrepareComposite(in, c);
+  FractionResults r;
+  ComputeFraction(in, c, 0.2L, false, r);
+  FractionResultsOf<double> coarse;
+  RoundToDouble(r, coarse);
+  const std::vector<std::array<long double, 6>> tensors = Tensors(1024);
+  std::size_t k = 0;
+  OrientedResultsOf<double> o;
+  for (auto _ : state) {
+    const std::array<long double, 6>& t = tensors[k++ % tensors.size()];
+    const Extended components[6] = {t[0], t[1], t[2], t[3], t[4], t[5]};
+    const OrientationCheckOf<double> check = CheckOrientation<double>(components);
+    ComputeOriented(in, coarse, check.axes.a, static_cast<const RotationOf<double>*>(nullptr), o);
+    benchmark::DoNotOptimize(o);
+  }
+}
+BENCHMARK(BM_FieldElementJoining);
+
 // One call of the library's oriented(), and the field of 100,000 elements
 // in one call, on one thread and on all.
 void BM_LibraryOriented(benchmark::State& state) {

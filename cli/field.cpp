@@ -15,6 +15,7 @@
 #include <map>
 #include <unordered_map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -170,7 +171,7 @@ struct Element {
   std::int32_t label;
   std::uint64_t line;
   Extended vf;
-  OrientationCheck check;
+  Extended components[6];  // A11, A22, A33, A23, A13, A12
 };
 
 std::string At(std::uint64_t line, std::string_view column) {
@@ -190,10 +191,9 @@ Element ReadElement(const Layout& layout, const std::vector<std::string_view>& c
       label.front() == '+') {
     throw BadTable{At(line, "element") + "'" + Shown(label) + "' is not an element label; expected a positive integer"};
   }
-  Extended c[6];
   for (int k = 0; k < 6; ++k) {
     const std::string_view cell = cells[static_cast<std::size_t>(layout.A[k])];
-    if (cell.empty() || cell.size() > kRealAnswerLimit || !ParseReal(cell, c[k])) {
+    if (cell.empty() || cell.size() > kRealAnswerLimit || !ParseReal(cell, e.components[k])) {
       throw BadTable{At(line, kComponents[k]) + "'" + Shown(cell) + "' is not a number"};
     }
   }
@@ -209,28 +209,57 @@ Element ReadElement(const Layout& layout, const std::vector<std::string_view>& c
   } else if (!o.vf_given) {
     throw BadTable{At(line, "vf") + "empty, and no --vf or --mass-fraction gives the fraction"};
   }
+  return e;
+}
+
+// The element's A, checked in the program's extended: an A beyond the
+// tolerance is refused with its line.
+OrientationCheck Checked(const Element& e) {
+  const Extended(&c)[6] = e.components;
   // A trace may overflow: the check of components that large runs with
   // the faults masked (the quiet state costs two loads of the
   // environment, which a million elements feel).
+  OrientationCheck check;
   bool overflow = false;
   if (!(xm::Abs(c[0]) < 1e4000L && xm::Abs(c[1]) < 1e4000L && xm::Abs(c[2]) < 1e4000L && xm::Abs(c[3]) < 1e4000L &&
         xm::Abs(c[4]) < 1e4000L && xm::Abs(c[5]) < 1e4000L)) {
     const rt::QuietFloatingPoint quiet;
-    e.check = CheckOrientation(c);
+    check = CheckOrientation(c);
     overflow = quiet.Fault() != 0;
   } else {
-    e.check = CheckOrientation(c);
+    check = CheckOrientation(c);
   }
-  if (overflow || !e.check.trace_in_range) {
-    throw BadTable{At(line, "A11-A33") + "the trace is " + Shortest(e.check.trace, Form::kExtended) + "; expected " +
+  if (overflow || !check.trace_in_range) {
+    throw BadTable{At(e.line, "A11-A33") + "the trace is " + Shortest(check.trace, Form::kExtended) + "; expected " +
                    kOrientationRange};
   }
-  if (!e.check.semi_definite) {
-    throw BadTable{At(line, "A11-A12") + "A is not positive semi-definite, its least principal value is " +
-                   Shortest(e.check.least_eigenvalue, Form::kExtended) + "; expected " + kOrientationRange};
+  if (!check.semi_definite) {
+    throw BadTable{At(e.line, "A11-A12") + "A is not positive semi-definite, its least principal value is " +
+                   Shortest(check.least_eigenvalue, Form::kExtended) + "; expected " + kOrientationRange};
   }
-  return e;
+  return check;
 }
+
+// A first look at the element's A in double, which takes a third of the
+// time; false where the extended must decide: components beyond 1e300,
+// or a least principal value within 1e-12 of the tolerance or beyond it
+// (the double's is within 1e-15 of the extended's for an A within the
+// tolerance, whose elements are within 1.002).
+bool CoarselyChecked(const Element& e, OrientationCheckOf<double>& coarse) {
+  for (Extended c : e.components) {
+    if (!(xm::Abs(c) < 1e300L)) return false;
+  }
+  coarse = CheckOrientation<double>(e.components);
+  return coarse.trace_in_range &&
+         coarse.least_eigenvalue >= static_cast<double>(-kOrientationEigenvalueTolerance) + 1e-12;
+}
+
+// The aligned composite at a fraction, and rounded to double for the
+// first look at an element.
+struct Fraction {
+  FractionResults exact;
+  FractionResultsOf<double> coarse;
+};
 
 // The aligned composite at each distinct fraction of the part, computed
 // once and held against its shadow.
@@ -238,20 +267,21 @@ class Fractions {
  public:
   Fractions(const CompositeInput& in, AccuracyMeter& meter) : in_(in), meter_(meter) { PrepareComposite(in_, c_); }
 
-  const FractionResults& At(Extended vf) {
+  const Fraction& At(Extended vf) {
     auto found = at_.find(vf);
     if (found != at_.end()) return *found->second;
-    auto r = std::make_unique<FractionResults>();
-    ComputeFraction(in_, c_, vf, false, *r);
-    MeasureAccuracy(in_, c_, &vf, r.get(), 1, {true, true, false, false}, meter_);
-    return *at_.emplace(vf, std::move(r)).first->second;
+    auto f = std::make_unique<Fraction>();
+    ComputeFraction(in_, c_, vf, false, f->exact);
+    MeasureAccuracy(in_, c_, &vf, &f->exact, 1, {true, true, false, false}, meter_);
+    RoundToDouble(f->exact, f->coarse);
+    return *at_.emplace(vf, std::move(f)).first->second;
   }
 
  private:
   const CompositeInput& in_;
   AccuracyMeter& meter_;
   Composite c_;
-  std::map<Extended, std::unique_ptr<FractionResults>> at_;
+  std::map<Extended, std::unique_ptr<Fraction>> at_;
 };
 
 // A bar on standard error while a large field is read, when it is a
@@ -300,7 +330,7 @@ struct Material {
   PrincipalResults results;
   Extended density;
   std::int32_t first;
-  std::vector<std::int32_t> labels;
+  std::size_t count;  // of its elements
 };
 
 // The constants a grouping may change, as doubles side by side: a million
@@ -314,10 +344,11 @@ struct ChangeValues {
 constexpr const char* kChangeNames[12] = {"E1",  "E2",  "E3",  "nu12",   "nu13",   "nu23",
                                           "G12", "G13", "G23", "alpha1", "alpha2", "alpha3"};
 
-ChangeValues ChangeValuesOf(const PrincipalResults& p, bool expansion) {
-  const OrthotropicConstants& c = p.constants;
-  const Extended values[12] = {c.E1,  c.E2,  c.E3,  c.nu12, c.nu13, c.nu23, c.G12, c.G13, c.G23,
-                               expansion ? p.alpha(1) : 0, expansion ? p.alpha(2) : 0, expansion ? p.alpha(3) : 0};
+template <class T>
+ChangeValues ChangeValuesOf(const PrincipalResultsOf<T>& p, bool expansion) {
+  const OrthotropicConstantsOf<T>& c = p.constants;
+  const T values[12] = {c.E1,  c.E2,  c.E3,  c.nu12, c.nu13, c.nu23, c.G12, c.G13, c.G23,
+                        expansion ? p.alpha(1) : T(0), expansion ? p.alpha(2) : T(0), expansion ? p.alpha(3) : T(0)};
   ChangeValues v;
   for (int k = 0; k < 12; ++k) v.v[k] = static_cast<double>(values[k]);
   return v;
@@ -337,20 +368,23 @@ struct Change {
 // the step is 0.
 class Groups {
  public:
-  Groups(Extended step, bool expansion, Extended expansion_scale)
-      : step_(step), expansion_(expansion), scale_(static_cast<double>(expansion_scale)) {}
+  using Key = std::array<std::uint64_t, 5>;
 
-  // Whether the element makes a new material.
-  bool Add(const Element& e, const PrincipalResults& own, Extended density) {
-    const Extended(&a)[3] = e.check.axes.a;
+  Groups(Extended step, bool expansion, Extended expansion_scale)
+      : step_(step), expansion_(expansion), scale_(static_cast<double>(expansion_scale)), slots_(1024) {}
+
+  // The key of the principal values a and the fraction vf, in T.
+  template <class T>
+  Key KeyOf(const T (&a)[3], Extended vf) const {
     Key key{};
     if (step_ > 0) {
-      key = {static_cast<std::uint64_t>(std::llround(a[0] / step_)), static_cast<std::uint64_t>(std::llround(a[1] / step_)),
-             static_cast<std::uint64_t>(std::llround(e.vf / step_)), 0, 0};
+      const T step = static_cast<T>(step_);
+      key = {static_cast<std::uint64_t>(std::llround(a[0] / step)), static_cast<std::uint64_t>(std::llround(a[1] / step)),
+             static_cast<std::uint64_t>(std::llround(vf / step_)), 0, 0};
     } else {
       // The bits of the four values: 64 of the significand, 16 of sign and
       // exponent each.
-      const Extended values[4] = {a[0], a[1], a[2], e.vf};
+      const Extended values[4] = {a[0], a[1], a[2], vf};
       for (int k = 0; k < 4; ++k) {
         std::uint16_t top;
         std::memcpy(&key[static_cast<std::size_t>(k)], &values[k], 8);
@@ -358,41 +392,87 @@ class Groups {
         key[4] |= static_cast<std::uint64_t>(top) << (16 * k);
       }
     }
-    const auto [at, added] = index_.try_emplace(key, materials_.size());
-    if (added) {
-      materials_.push_back({e.vf, {a[0], a[1], a[2]}, own, density, e.label, {}});
-      values_.push_back(ChangeValuesOf(own, expansion_));
-    } else if (step_ > 0) {
-      const ChangeValues mine = ChangeValuesOf(own, expansion_);
-      const ChangeValues& theirs = values_[at->second];
-      for (int k = 0; k < (expansion_ ? 12 : 9); ++k) {
-        const double magnitude = k >= 9 ? std::max(std::fabs(mine.v[k]), scale_) : std::fabs(mine.v[k]);
-        const double change = std::fabs(theirs.v[k] - mine.v[k]);
-        if (change > change_.relative * magnitude) change_ = {change / magnitude, kChangeNames[k], e.label};
-      }
+    return key;
+  }
+
+  // The material of the key, or none.
+  std::optional<std::size_t> Find(const Key& key) const {
+    const std::uint64_t h = Hash(key);
+    for (std::size_t i = h & (slots_.size() - 1);; i = (i + 1) & (slots_.size() - 1)) {
+      const Slot& slot = slots_[i];
+      if (slot.material == 0) return std::nullopt;
+      if (slot.hash == h && keys_[slot.material - 1] == key) return slot.material - 1;
     }
-    materials_[at->second].labels.push_back(e.label);
-    return added;
+  }
+
+  // A new material, of the element's own results.
+  void Make(const Key& key, const Element& e, const Extended (&a)[3], const PrincipalResults& own, Extended density) {
+    if (2 * (keys_.size() + 1) > slots_.size()) Grow();
+    keys_.push_back(key);
+    Place(Hash(key), keys_.size());
+    materials_.push_back({e.vf, {a[0], a[1], a[2]}, own, density, e.label, 0});
+    values_.push_back(ChangeValuesOf(own, expansion_));
+    Join(materials_.size() - 1, e.label, values_.back());
+  }
+
+  // The element joins the material; its own values measure the change.
+  void Join(std::size_t material, std::int32_t label, const ChangeValues& mine) {
+    const ChangeValues& theirs = values_[material];
+    for (int k = 0; k < (expansion_ ? 12 : 9); ++k) {
+      const double magnitude = k >= 9 ? std::max(std::fabs(mine.v[k]), scale_) : std::fabs(mine.v[k]);
+      const double change = std::fabs(theirs.v[k] - mine.v[k]);
+      if (change > change_.relative * magnitude) change_ = {change / magnitude, kChangeNames[k], label};
+    }
+    ++materials_[material].count;
+    members_.push_back({static_cast<std::uint32_t>(material), label});
   }
 
   const std::vector<Material>& materials() const { return materials_; }
   const Change& change() const { return change_; }
 
+  // The labels of every material's elements, in the order they came:
+  // those of material k from starts[k] to starts[k + 1].
+  void Labels(std::vector<std::int32_t>& labels, std::vector<std::size_t>& starts) const {
+    starts.assign(materials_.size() + 1, 0);
+    for (std::size_t k = 0; k < materials_.size(); ++k) starts[k + 1] = starts[k] + materials_[k].count;
+    std::vector<std::size_t> next(starts.begin(), starts.end() - 1);
+    labels.resize(members_.size());
+    for (const auto& [material, label] : members_) labels[next[material]++] = label;
+  }
+
  private:
+  // Open addressing: a slot holds a key's hash and its material plus 1 (0:
+  // empty); at most half the slots are taken.
+  struct Slot {
+    std::uint64_t hash = 0;
+    std::size_t material = 0;
+  };
+
+  static std::uint64_t Hash(const Key& k) {
+    std::uint64_t h = 1469598103934665603u;
+    for (std::uint64_t w : k) h = (h ^ w) * 1099511628211u;
+    return h ^ (h >> 29);
+  }
+
+  void Place(std::uint64_t h, std::size_t material) {
+    std::size_t i = h & (slots_.size() - 1);
+    while (slots_[i].material != 0) i = (i + 1) & (slots_.size() - 1);
+    slots_[i] = {h, material};
+  }
+
+  void Grow() {
+    slots_.assign(2 * slots_.size(), Slot{});
+    for (std::size_t k = 0; k < keys_.size(); ++k) Place(Hash(keys_[k]), k + 1);
+  }
+
   Extended step_;
   bool expansion_;
   double scale_;
+  std::vector<Slot> slots_;
+  std::vector<Key> keys_;             // of the materials
   std::vector<ChangeValues> values_;  // of the materials
-  using Key = std::array<std::uint64_t, 5>;
-  struct KeyHash {
-    std::size_t operator()(const Key& k) const {
-      std::uint64_t h = 1469598103934665603u;
-      for (std::uint64_t w : k) h = (h ^ w) * 1099511628211u;
-      return static_cast<std::size_t>(h);
-    }
-  };
-  std::unordered_map<Key, std::size_t, KeyHash> index_;
   std::vector<Material> materials_;
+  std::vector<std::pair<std::uint32_t, std::int32_t>> members_;  // material and label of each element
   Change change_;
 };
 
@@ -402,19 +482,43 @@ std::string FieldText(const Options& o) {
          NameOfClosure(o.closure) + " closure";
 }
 
-// The writers of the forms: Add for every element as it is read (whether
-// the element's own values are written), End when the table is whole and
-// right.
+// An element's own values in the program's extended: its A checked, its
+// axes' rotation (when the stiffness in the axes of A is written) and the
+// average.
+struct Exact {
+  OrientationCheck check;
+  RotationOf<Extended> rotation;
+  OrientedResults results;
+};
+
+// The writers of the forms: Add for every element as it is read, End when
+// the table is whole and right. What a writer writes of an element's own
+// values it holds to the accuracy.
 class Writer {
  public:
-  Writer(const Options& o, rt::OutputStream& out) : o_(o), out_(out) {}
+  Writer(const Options& o, const CompositeInput& in, AccuracyMeter& meter, rt::OutputStream& out)
+      : o_(o), in_(in), meter_(meter), out_(out) {}
   virtual ~Writer() = default;
-  virtual bool Add(const Element& e, const FractionResults& r, const OrientedResults& own) = 0;
+  virtual void Add(const Element& e, const Fraction& f) = 0;
   virtual void End() = 0;
 
  protected:
   void Put(std::string_view text) { rt::Write(out_, text); }
+
+  // With `global`, the stiffness in the axes of A too.
+  void Compute(const Element& e, const FractionResults& r, bool global, Exact& x) const {
+    x.check = Checked(e);
+    if (global) x.rotation = RotationOfAxes(x.check.axes.R);
+    ComputeOriented(in_, r, x.check.axes.a, global ? &x.rotation : nullptr, x.results);
+  }
+
+  void Measure(const Element& e, const FractionResults& r, bool global, const Exact& x) {
+    MeasureElement(in_, r, x.check.axes, global ? &x.rotation : nullptr, x.results, e.label, meter_);
+  }
+
   const Options& o_;
+  const CompositeInput& in_;
+  AccuracyMeter& meter_;
   rt::OutputStream& out_;
 };
 
@@ -422,8 +526,8 @@ class Writer {
 // distribution, then each material with its element set and its section.
 class AbaqusWriter : public Writer {
  public:
-  AbaqusWriter(const Options& o, rt::OutputStream& out, Extended expansion_scale)
-      : Writer(o, out), groups_(o.group, o.expansion, expansion_scale) {
+  AbaqusWriter(const Options& o, const CompositeInput& in, AccuracyMeter& meter, rt::OutputStream& out)
+      : Writer(o, in, meter, out), groups_(o.group, o.expansion, ExpansionScale(in)) {
     char hash[16];
     std::snprintf(hash, sizeof hash, "%08X", Hash(FieldText(o)));
     prefix_ = o.name.empty() ? "MT_" + std::string(hash) : o.name;
@@ -442,34 +546,58 @@ class AbaqusWriter : public Writer {
   }
 
   // An element's own constants are written when it makes a material;
-  // those of the others only measure the grouping's change.
-  bool Add(const Element& e, const FractionResults& r, const OrientedResults& own) override {
-    const Extended(&R)[3][3] = e.check.axes.R;
-    const Extended points[6] = {R[0][0], R[1][0], R[2][0], R[0][1], R[1][1], R[2][1]};
+  // those of the others only measure the grouping's change, to two
+  // digits, and are computed in double from the first look at their A
+  // (a third of the time). Either way the element's axes are written.
+  void Add(const Element& e, const Fraction& f) override {
+    bool coarse = o_.group > 0 && CoarselyChecked(e, coarse_);
+    if (!coarse) Compute(e, f.exact, false, exact_);
+    const Groups::Key key = coarse ? groups_.KeyOf(coarse_.axes.a, e.vf) : groups_.KeyOf(exact_.check.axes.a, e.vf);
+    const std::optional<std::size_t> material = groups_.Find(key);
+    if (!material && coarse) {
+      Compute(e, f.exact, false, exact_);
+      coarse = false;
+    }
+    if (!material) {
+      Measure(e, f.exact, false, exact_);
+      groups_.Make(key, e, exact_.check.axes.a, exact_.results.principal, f.exact.density);
+    } else if (coarse) {
+      ComputeOriented(in_, f.coarse, coarse_.axes.a, static_cast<const RotationOf<double>*>(nullptr), coarse_results_);
+      groups_.Join(*material, e.label, ChangeValuesOf(coarse_results_.principal, o_.expansion));
+    } else {
+      groups_.Join(*material, e.label, ChangeValuesOf(exact_.results.principal, o_.expansion));
+    }
+    Extended points[6];
+    for (int k = 0; k < 6; ++k) {
+      points[k] = coarse ? coarse_.axes.R[k % 3][k / 3] : exact_.check.axes.R[k % 3][k / 3];
+    }
     line_.clear();
     char label[16];
     line_.append(label, static_cast<std::size_t>(std::to_chars(label, label + sizeof label, e.label).ptr - label));
     line_ += ", ";
     AppendCardNumbers(line_, points, 6, 8);
     Put(line_);
-    return groups_.Add(e, own.principal, r.density);
   }
 
   void End() override {
     std::string text = "*ORIENTATION, NAME=" + prefix_ + "_ORIENTATION\n" + prefix_ + "_AXES\n";
+    std::vector<std::int32_t> labels;
+    std::vector<std::size_t> starts;
+    groups_.Labels(labels, starts);
     std::size_t k = 0;
     for (const Material& m : groups_.materials()) {
+      const std::size_t from = starts[k], to = starts[k + 1];
       const std::string name = prefix_ + "_" + Shortest(++k);
       text += "*MATERIAL, NAME=" + name + "\n";
-      text += "** " + Shortest(m.labels.size()) + (m.labels.size() == 1 ? " element" : " elements") +
+      text += "** " + Shortest(m.count) + (m.count == 1 ? " element" : " elements") +
               ", as element " + Shortest(m.first) + ": principal values " + Shortest(m.a[0]) + ", " +
               Shortest(m.a[1]) + ", " + Shortest(m.a[2]) + "; volume fraction " + Shortest(m.vf) + "\n";
       text += EngineeringCard(o_, m.results.constants);
       if (o_.expansion) text += ExpansionCard(m.results.alpha, kSameAxes, false);
       if (o_.densities_given) text += "*DENSITY\n" + CardNumber(m.density) + "\n";
       text += "*ELSET, ELSET=" + name + "_ELEMENTS\n";
-      for (std::size_t i = 0; i < m.labels.size(); ++i) {
-        text += Shortest(m.labels[i]) + (i + 1 == m.labels.size() || i % 16 == 15 ? "\n" : ", ");
+      for (std::size_t i = from; i < to; ++i) {
+        text += Shortest(labels[i]) + (i + 1 == to || (i - from) % 16 == 15 ? "\n" : ", ");
       }
       text += "*SOLID SECTION, ELSET=" + name + "_ELEMENTS, MATERIAL=" + name + ", ORIENTATION=" + prefix_ +
               "_ORIENTATION\n";
@@ -487,6 +615,9 @@ class AbaqusWriter : public Writer {
   Groups groups_;
   std::string prefix_;
   std::string line_;
+  OrientationCheckOf<double> coarse_;
+  OrientedResultsOf<double> coarse_results_;
+  Exact exact_;
 };
 
 // The values of an element's row after its label: the fraction, the
@@ -497,16 +628,15 @@ struct Cell {
   Extended value;
 };
 
-void RowOf(const Options& o, const Element& e, const FractionResults& r, const OrientedResults& own,
-           std::vector<Cell>& row) {
+void RowOf(const Options& o, const Element& e, const FractionResults& r, const Exact& x, std::vector<Cell>& row) {
   row.clear();
   row.push_back({"vf", e.vf});
-  const PrincipalAxes& axes = e.check.axes;
+  const PrincipalAxes& axes = x.check.axes;
   for (int k = 0; k < 3; ++k) row.push_back({"a" + Shortest(k + 1), axes.a[k]});
   for (int k = 0; k < 3; ++k) {
     for (int i = 0; i < 3; ++i) row.push_back({"e" + Shortest(k + 1) + "xyz"[i], axes.R[i][k]});
   }
-  const OrthotropicConstants& c = own.principal.constants;
+  const OrthotropicConstants& c = x.results.principal.constants;
   const std::pair<const char*, Extended> moduli[] = {{"E1", c.E1},   {"E2", c.E2},   {"E3", c.E3},
                                                      {"G12", c.G12}, {"G13", c.G13}, {"G23", c.G23}};
   for (const auto& [name, value] : moduli) row.push_back({name, InUnits(value, o.units)});
@@ -514,7 +644,7 @@ void RowOf(const Options& o, const Element& e, const FractionResults& r, const O
                                                      {"nu23", c.nu23}, {"nu31", c.nu31}, {"nu32", c.nu32}};
   for (const auto& [name, value] : ratios) row.push_back({name, value});
   if (o.expansion) {
-    for (int k = 1; k <= 3; ++k) row.push_back({"alpha" + Shortest(k), own.principal.alpha(k)});
+    for (int k = 1; k <= 3; ++k) row.push_back({"alpha" + Shortest(k), x.results.principal.alpha(k)});
   }
   if (o.densities_given) row.push_back({"density", r.density});
 }
@@ -530,8 +660,10 @@ class CsvWriter : public Writer {
  public:
   using Writer::Writer;
 
-  bool Add(const Element& e, const FractionResults& r, const OrientedResults& own) override {
-    RowOf(o_, e, r, own, row_);
+  void Add(const Element& e, const Fraction& f) override {
+    Compute(e, f.exact, false, x_);
+    Measure(e, f.exact, false, x_);
+    RowOf(o_, e, f.exact, x_, row_);
     std::string text;
     if (!headed_) {
       text = "element";
@@ -542,13 +674,13 @@ class CsvWriter : public Writer {
     text += Shortest(e.label);
     for (const Cell& c : row_) text += "," + Shortest(c.value);
     Put(text + "\n");
-    return true;
   }
 
   void End() override {}
 
  private:
   bool headed_ = false;
+  Exact x_;
   std::vector<Cell> row_;
 };
 
@@ -556,7 +688,8 @@ class CsvWriter : public Writer {
 // each element, with its stiffness in the axes of A.
 class JsonFieldWriter : public Writer {
  public:
-  JsonFieldWriter(const Options& o, rt::OutputStream& out) : Writer(o, out), j_(text_) {
+  JsonFieldWriter(const Options& o, const CompositeInput& in, AccuracyMeter& meter, rt::OutputStream& out)
+      : Writer(o, in, meter, out), j_(text_) {
     j_.BeginObject();
     j_.Key("program");
     j_.String(kVersionText);
@@ -583,8 +716,11 @@ class JsonFieldWriter : public Writer {
     j_.BeginArray(false);
   }
 
-  bool Add(const Element& e, const FractionResults& r, const OrientedResults& own) override {
-    RowOf(o_, e, r, own, row_);
+  void Add(const Element& e, const Fraction& f) override {
+    Compute(e, f.exact, true, x_);
+    Measure(e, f.exact, true, x_);
+    RowOf(o_, e, f.exact, x_, row_);
+    const PrincipalAxes& axes = x_.check.axes;
     j_.BeginObject();
     j_.Key("element");
     j_.Integer(e.label);
@@ -592,13 +728,13 @@ class JsonFieldWriter : public Writer {
     j_.Number(e.vf);
     j_.Key("principal_values");
     j_.BeginArray(true);
-    for (int k = 0; k < 3; ++k) j_.Number(e.check.axes.a[k]);
+    for (int k = 0; k < 3; ++k) j_.Number(axes.a[k]);
     j_.EndArray();
     j_.Key("principal_axes");
     j_.BeginArray(false);
     for (int k = 0; k < 3; ++k) {
       j_.BeginArray(true);
-      for (int i = 0; i < 3; ++i) j_.Number(e.check.axes.R[i][k]);
+      for (int i = 0; i < 3; ++i) j_.Number(axes.R[i][k]);
       j_.EndArray();
     }
     j_.EndArray();
@@ -611,7 +747,7 @@ class JsonFieldWriter : public Writer {
     j_.BeginArray(false);
     for (int i = 1; i <= 6; ++i) {
       j_.BeginArray(true);
-      for (int k = 1; k <= 6; ++k) j_.Number(InUnits(own.stiffness(i, k), o_.units));
+      for (int k = 1; k <= 6; ++k) j_.Number(InUnits(x_.results.stiffness(i, k), o_.units));
       j_.EndArray();
     }
     j_.EndArray();
@@ -620,7 +756,6 @@ class JsonFieldWriter : public Writer {
       Put(text_);
       text_.clear();
     }
-    return true;
   }
 
   void End() override {
@@ -633,6 +768,7 @@ class JsonFieldWriter : public Writer {
  private:
   std::string text_;
   JsonWriter j_;
+  Exact x_;
   std::vector<Cell> row_;
 };
 
@@ -657,16 +793,14 @@ int RunField(const Options& o) {
   std::unique_ptr<Writer> writer;
   AbaqusWriter* abaqus = nullptr;
   if (o.format == Format::kAbaqus) {
-    auto w = std::make_unique<AbaqusWriter>(o, spool, ExpansionScale(in));
+    auto w = std::make_unique<AbaqusWriter>(o, in, meter, spool);
     abaqus = w.get();
     writer = std::move(w);
   } else if (o.format == Format::kJson) {
-    writer = std::make_unique<JsonFieldWriter>(o, spool);
+    writer = std::make_unique<JsonFieldWriter>(o, in, meter, spool);
   } else {
-    writer = std::make_unique<CsvWriter>(o, spool);
+    writer = std::make_unique<CsvWriter>(o, in, meter, spool);
   }
-  // The stiffness in the axes of A is the JSON's alone.
-  const bool global = o.format == Format::kJson;
   LineReader reader(fd);
   Progress progress(fd);
   std::vector<std::pair<std::int32_t, std::uint64_t>> labels;  // with their lines
@@ -675,7 +809,6 @@ int RunField(const Options& o) {
     Layout layout;
     bool headed = false;
     std::vector<std::string_view> cells;
-    OrientedResults own;
     while (reader.Next(line)) {
       if (Skipped(line)) continue;
       if (!headed) {
@@ -685,11 +818,7 @@ int RunField(const Options& o) {
       }
       Split(line, cells);
       const Element e = ReadElement(layout, cells, reader.number(), o);
-      const FractionResults& r = fractions.At(e.vf);
-      const RotationOf<Extended> rotation = global ? RotationOfAxes(e.check.axes.R) : RotationOf<Extended>{};
-      ComputeOriented(in, r, e.check.axes.a, global ? &rotation : nullptr, own);
-      // What is written is held to the accuracy.
-      if (writer->Add(e, r, own)) MeasureElement(in, r, e.check.axes, global ? &rotation : nullptr, own, e.label, meter);
+      writer->Add(e, fractions.At(e.vf));
       labels.push_back({e.label, e.line});
       progress.Update(labels.size(), reader.consumed());
     }

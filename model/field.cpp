@@ -49,12 +49,16 @@ class Worst {
 
 }  // namespace
 
+void RoundToDouble(const FractionResults& r, FractionResultsOf<double>& coarse) {
+  Round(r.stiffness, coarse.stiffness);
+  Round(r.alpha, coarse.alpha);
+}
+
 void MeasureElement(const CompositeInput& in, const FractionResults& r, const PrincipalAxes& axes,
                     const RotationOf<Extended>* rotation, const OrientedResults& o, int where, AccuracyMeter& meter) {
   const rt::QuietFloatingPoint quiet;
   FractionResultsOf<double> coarse;
-  Round(r.stiffness, coarse.stiffness);
-  Round(r.alpha, coarse.alpha);
+  RoundToDouble(r, coarse);
   double a[3], R[3][3];
   for (int i = 0; i < 3; ++i) {
     a[i] = static_cast<double>(axes.a[i]);

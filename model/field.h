@@ -16,6 +16,10 @@
 #include "model/accuracy.h"
 #include "model/composite.h"
 
+// The aligned composite's results that an element's average reads, its
+// stiffness and expansion, rounded to double.
+void RoundToDouble(const FractionResults& r, FractionResultsOf<double>& coarse);
+
 // Holds the element's principal constants and expansion, and with a
 // rotation its stiffness in the axes of A, against the computation in
 // double. `where` is the element's label.

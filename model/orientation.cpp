@@ -176,21 +176,23 @@ namespace {
 // trigonometric form of the characteristic cubic, A = q I + p B with
 // det B = 2 cos 3phi, that eigenvalue is q + 2 p x, x the largest root of
 // 4 x^3 - 3 x = |det B| / 2 (for det B < 0, q - 2 p x), which lies in
-// [sqrt(3)/2, 1] where the cubic's slope is at least 6: Newton's steps
-// from x = 1 fall to it monotonically and quadratically, without a
-// trigonometric function. The eigenvector is the largest cross product of
+// [sqrt(3)/2, 1] where the cubic's slope is at least 6 and its curvature
+// positive: Newton's steps from above fall to it monotonically and
+// quadratically, without a trigonometric function. They start from a
+// parabola through the roots at 0, 1/2 and 1, raised by 0.001 above its
+// largest error (0.0005), and take three or four steps. The eigenvector is the largest cross product of
 // two rows of A - lambda I. False where there is none (a NaN on the way,
 // or A a multiple of I to double precision).
 bool IsolatedAxis(const double (&a)[3][3], double (&u)[3]) {
-  const double q = (a[0][0] + a[1][1] + a[2][2]) / 3;
+  const double q = (a[0][0] + a[1][1] + a[2][2]) * (1.0 / 3);
   const double d[3] = {a[0][0] - q, a[1][1] - q, a[2][2] - q};
   const double off = a[0][1] * a[0][1] + a[0][2] * a[0][2] + a[1][2] * a[1][2];
-  const double p = __builtin_sqrt((d[0] * d[0] + d[1] * d[1] + d[2] * d[2] + 2 * off) / 6);
+  const double p = __builtin_sqrt((d[0] * d[0] + d[1] * d[1] + d[2] * d[2] + 2 * off) * (1.0 / 6));
   const double det = d[0] * (d[1] * d[2] - a[1][2] * a[1][2]) - a[0][1] * (a[0][1] * d[2] - a[1][2] * a[0][2]) +
                      a[0][2] * (a[0][1] * a[1][2] - d[1] * a[0][2]);
   const double r = det / (2 * p * p * p);
   const double s = r < 0 ? (r < -1 ? 1 : -r) : (r > 1 ? 1 : r);
-  double x = 1;
+  double x = 0.8660254037844386 + 0.001 + s * (0.1606942 - 0.0267196 * s);
   for (int k = 0; k < 8; ++k) {
     const double next = x - (4 * x * x * x - 3 * x - s) / (12 * x * x - 3);
     if (!(next < x)) break;
@@ -219,16 +221,16 @@ bool IsolatedAxis(const double (&a)[3][3], double (&u)[3]) {
 template <class T>
 void BasisAlong(const double (&u)[3], T (&v)[3][3]) {
   T z[3] = {T(u[0]), T(u[1]), T(u[2])};
-  const T zn = xm::Sqrt(z[0] * z[0] + z[1] * z[1] + z[2] * z[2]);
-  for (T& c : z) c = c / zn;
+  const T zr = T(1) / xm::Sqrt(z[0] * z[0] + z[1] * z[1] + z[2] * z[2]);
+  for (T& c : z) c = c * zr;
   // x across z and the axis that z is least along, y = z x.
   const int k = xm::Abs(z[0]) <= xm::Abs(z[1]) && xm::Abs(z[0]) <= xm::Abs(z[2]) ? 0
                 : xm::Abs(z[1]) <= xm::Abs(z[2])                               ? 1
                                                                                : 2;
   T x[3] = {k == 0 ? T(0) : k == 1 ? z[2] : -z[1], k == 0 ? -z[2] : k == 1 ? T(0) : z[0],
             k == 0 ? z[1] : k == 1 ? -z[0] : T(0)};
-  const T xn = xm::Sqrt(x[0] * x[0] + x[1] * x[1] + x[2] * x[2]);
-  for (T& c : x) c = c / xn;
+  const T xr = T(1) / xm::Sqrt(x[0] * x[0] + x[1] * x[1] + x[2] * x[2]);
+  for (T& c : x) c = c * xr;
   const T y[3] = {z[1] * x[2] - z[2] * x[1], z[2] * x[0] - z[0] * x[2], z[0] * x[1] - z[1] * x[0]};
   for (int i = 0; i < 3; ++i) {
     v[i][0] = x[i];
@@ -345,10 +347,17 @@ PrincipalAxesOf<T> PrincipalFrame(const Tensor2Of<T>& A) {
       }
     }
   }
+  // An axis's sign is free (A and every average turn with products of two
+  // of R's elements): each points where its largest component is
+  // positive, the first of equal ones, so that an A near its axes has R
+  // near the identity's columns.
   PrincipalAxesOf<T> axes;
   for (int k = 0; k < 3; ++k) {
     axes.a[k] = m[order[k]][order[k]];
-    for (int i = 0; i < 3; ++i) axes.R[i][k] = v[i][order[k]];
+    int largest = 0;
+    for (int i = 1; i < 3; ++i) largest = xm::Abs(v[i][order[k]]) > xm::Abs(v[largest][order[k]]) ? i : largest;
+    const bool flip = v[largest][order[k]] < T(0);
+    for (int i = 0; i < 3; ++i) axes.R[i][k] = flip ? -v[i][order[k]] : v[i][order[k]];
   }
   return axes;
 }

@@ -38,7 +38,8 @@ Tensor2Of<T> OrientationTensor(const T (&components)[6]);
 // eigenvalues of a nearly degenerate A to the precision of the type. A
 // diagonal A is taken as it stands: its axes, in the order of their
 // values, exactly; so is the axis that A has off its two zero elements.
-// Equal values keep their order. With finite elements below 2^16000
+// Equal values keep their order; each axis points where its largest
+// component is positive. With finite elements below 2^16000
 // nothing faults; with others it runs in a quiet state (runtime/x87.h).
 template <class T>
 struct PrincipalAxesOf {

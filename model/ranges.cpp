@@ -1,6 +1,7 @@
 #include "model/ranges.h"
 
 #include <cmath>
+#include <type_traits>
 
 #include "model/sweep.h"
 #include "runtime/x87.h"
@@ -35,27 +36,43 @@ bool VolumeFractionInRange(Extended vf) { return vf >= 0.0L && vf < 1.0L; }
 
 bool LargestVolumeFractionInRange(Extended fmax) { return fmax > 0.0L && fmax < 1.0L; }
 
-OrientationCheck CheckOrientation(const Extended (&c)[6]) {
-  OrientationCheck check{};
+namespace {
+
+// A component divided by the trace, in T: in double, beyond its range an
+// infinity, with no stop.
+template <class T>
+T Normalised(Extended c, Extended trace) {
+  if constexpr (std::is_same_v<T, double>) {
+    return rt::NearestDouble(c / trace);
+  } else {
+    return c / trace;
+  }
+}
+
+}  // namespace
+
+template <class T>
+OrientationCheckOf<T> CheckOrientation(const Extended (&c)[6]) {
+  OrientationCheckOf<T> check{};
   check.trace = c[0] + c[1] + c[2];
   check.trace_in_range = check.trace >= 1.0L - kOrientationTraceTolerance &&
                          check.trace <= 1.0L + kOrientationTraceTolerance;
   if (!check.trace_in_range) return check;
-  Extended normalised[6];
-  for (int k = 0; k < 6; ++k) normalised[k] = c[k] / check.trace;
+  T normalised[6];
+  for (int k = 0; k < 6; ++k) normalised[k] = Normalised<T>(c[k], check.trace);
   check.A = OrientationTensor(normalised);
   check.axes = PrincipalFrame(check.A);
   check.least_eigenvalue = check.axes.a[2];
-  check.semi_definite = check.least_eigenvalue >= -kOrientationEigenvalueTolerance;
-  if (!check.semi_definite || check.least_eigenvalue >= 0.0L) return check;
+  check.semi_definite = check.least_eigenvalue >= T(-kOrientationEigenvalueTolerance);
+  if (!check.semi_definite || check.least_eigenvalue >= T(0)) return check;
   // A = R diag(a) R^T with the negative values set to 0.
-  Extended sum = 0.0L;
-  for (Extended& a : check.axes.a) {
-    a = a < 0.0L ? 0.0L : a;
+  T sum = T(0);
+  for (T& a : check.axes.a) {
+    a = a < T(0) ? T(0) : a;
     sum = sum + a;
   }
-  for (Extended& a : check.axes.a) a = a / sum;
-  const Extended(&R)[3][3] = check.axes.R;
+  for (T& a : check.axes.a) a = a / sum;
+  const T(&R)[3][3] = check.axes.R;
   for (int i = 0; i < 3; ++i) {
     for (int j = 0; j < 3; ++j) {
       check.A.a[i][j] = R[i][0] * check.axes.a[0] * R[j][0] + R[i][1] * check.axes.a[1] * R[j][1] +
@@ -64,3 +81,6 @@ OrientationCheck CheckOrientation(const Extended (&c)[6]) {
   }
   return check;
 }
+
+template OrientationCheckOf<Extended> CheckOrientation(const Extended (&)[6]);
+template OrientationCheckOf<double> CheckOrientation(const Extended (&)[6]);

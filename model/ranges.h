@@ -56,14 +56,19 @@ inline constexpr const char* kStepsRange = "a whole number from 0 to 100";
 // distribution's and the closures' normalisation holds.
 inline constexpr Extended kOrientationTraceTolerance = 1e-2L;
 inline constexpr Extended kOrientationEigenvalueTolerance = 1e-3L;
-struct OrientationCheck {
+// In the program's extended, and in double for a first look at an element
+// of a part (its trace in extended all the same).
+template <class T>
+struct OrientationCheckOf {
   bool trace_in_range;
   bool semi_definite;
   Extended trace;
-  Extended least_eigenvalue;  // of A divided by its trace
-  Tensor2 A;                  // divided by the trace, and set right
-  PrincipalAxes axes;         // of A
+  T least_eigenvalue;      // of A divided by its trace
+  Tensor2Of<T> A;          // divided by the trace, and set right
+  PrincipalAxesOf<T> axes;  // of A
 };
-OrientationCheck CheckOrientation(const Extended (&components)[6]);
+using OrientationCheck = OrientationCheckOf<Extended>;
+template <class T = Extended>
+OrientationCheckOf<T> CheckOrientation(const Extended (&components)[6]);
 inline constexpr const char* kOrientationRange =
     "a symmetric A of trace 1 within 1e-2, positive semi-definite (principal values down to -1e-3 are taken as 0)";

@@ -117,22 +117,36 @@ bool ParseReal(std::string_view text, Extended& value) {
   bool negative = false;
   if (i < text.size() && (text[i] == '+' || text[i] == '-')) negative = text[i++] == '-';
 
-  // All digits, before and after the point, make one whole number.
+  // All digits, before and after the point, make one whole number: the
+  // first 19 in an integer, the rest in extended. Up to 19 digits,
+  // 10 whole + digit is below 2^64 and exact in either, so the number is
+  // the same as if every digit went in extended.
+  std::uint64_t head = 0;
+  int head_digits = 0;
   Extended whole = 0.0L;
   bool mantissa = false;
   int decimals = 0;
+  auto take = [&](char digit) {
+    if (head_digits < 19) {
+      head = head * 10 + static_cast<std::uint64_t>(digit - '0');
+      if (++head_digits == 19) whole = static_cast<Extended>(head);
+    } else {
+      whole = whole * 10.0L + static_cast<Extended>(digit - '0');
+    }
+  };
   for (; i < text.size() && IsDigit(text[i]); ++i) {
-    whole = whole * 10.0L + static_cast<Extended>(text[i] - '0');
+    take(text[i]);
     mantissa = true;
   }
   if (i < text.size() && text[i] == '.') {
     mantissa = true;
     for (++i; i < text.size() && IsDigit(text[i]); ++i) {
-      whole = whole * 10.0L + static_cast<Extended>(text[i] - '0');
+      take(text[i]);
       ++decimals;
     }
   }
   if (!mantissa) return false;
+  if (head_digits < 19) whole = static_cast<Extended>(head);
 
   std::int32_t exponent = 0;
   if (i < text.size() && (text[i] == 'E' || text[i] == 'e')) {

@@ -74,15 +74,4 @@ int QuietFloatingPoint::Fault() const {
   return 0;
 }
 
-double NearestDouble(long double x) {
-  // From DBL_MAX plus half its unit in the last place (a tie, which rounds
-  // to the even 2^1024) the conversion overflows; below it, it cannot, and
-  // it is made at once: no change of the control word, which costs more
-  // than the conversion itself.
-  constexpr long double kOverflowFrom = 0x1.fffffffffffffp1023L + 0x1p970L;
-  if (x >= kOverflowFrom) return __builtin_inf();
-  if (x <= -kOverflowFrom) return -__builtin_inf();
-  return static_cast<double>(x);
-}
-
 }  // namespace rt

@@ -42,8 +42,17 @@ class QuietFloatingPoint {
 };
 
 // The double nearest to x: beyond the double range an infinity, with no
-// stop. (An infinity or a NaN given stays one.)
-double NearestDouble(long double x);
+// stop. (An infinity or a NaN given stays one.) From DBL_MAX plus half its
+// unit in the last place (a tie, which rounds to the even 2^1024) the
+// conversion overflows; below it, it cannot, and it is made at once: no
+// change of the control word, which costs more than the conversion
+// itself. Inline: a field converts a dozen values an element.
+inline double NearestDouble(long double x) {
+  constexpr long double kOverflowFrom = 0x1.fffffffffffffp1023L + 0x1p970L;
+  if (x >= kOverflowFrom) return __builtin_inf();
+  if (x <= -kOverflowFrom) return -__builtin_inf();
+  return static_cast<double>(x);
+}
 
 // Makes x a value the program uses, so that the operations that form it
 // are carried out in every build even where nothing reads the result. The
