@@ -43,6 +43,15 @@ void AppendCardNumbers(std::string& text, const Extended* values, int count, int
   text += '\n';
 }
 
+void AppendCardAxes(std::string& text, const Extended (&points)[6]) {
+  char digits[kShortestSize];
+  for (int k = 0; k < 6; ++k) {
+    if (k > 0) text += ", ";
+    text.append(digits, UnitComponentText(points[k], digits));
+  }
+  text += '\n';
+}
+
 std::string CardNumbers(const Extended* values, int count, int per_line) {
   std::string text;
   AppendCardNumbers(text, values, count, per_line);

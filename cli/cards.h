@@ -28,6 +28,9 @@ void AppendCardNumber(std::string& text, Extended x);
 // Numbers so, `per_line` to a data line, the last line ended.
 std::string CardNumbers(const Extended* values, int count, int per_line);
 void AppendCardNumbers(std::string& text, const Extended* values, int count, int per_line);
+// The two points of a system of axes, a on axis 1 and b on axis 2, as
+// direction cosines on one line (UnitComponentText).
+void AppendCardAxes(std::string& text, const Extended (&points)[6]);
 
 // *ELASTIC, TYPE=ENGINEERING CONSTANTS of constants held in Pa.
 std::string EngineeringCard(const Options& o, const OrthotropicConstants& c);

@@ -330,7 +330,6 @@ struct Material {
   PrincipalResults results;
   Extended density;
   std::int32_t first;
-  std::size_t count;  // of its elements
 };
 
 // The constants a grouping may change, as doubles side by side: a million
@@ -410,7 +409,7 @@ class Groups {
     if (2 * (keys_.size() + 1) > slots_.size()) Grow();
     keys_.push_back(key);
     Place(Hash(key), keys_.size());
-    materials_.push_back({e.vf, {a[0], a[1], a[2]}, own, density, e.label, 0});
+    materials_.push_back({e.vf, {a[0], a[1], a[2]}, own, density, e.label});
     values_.push_back(ChangeValuesOf(own, expansion_));
     Join(materials_.size() - 1, e.label, values_.back());
   }
@@ -423,7 +422,6 @@ class Groups {
       const double change = std::fabs(theirs.v[k] - mine.v[k]);
       if (change > change_.relative * magnitude) change_ = {change / magnitude, kChangeNames[k], label};
     }
-    ++materials_[material].count;
     members_.push_back({static_cast<std::uint32_t>(material), label});
   }
 
@@ -434,7 +432,8 @@ class Groups {
   // those of material k from starts[k] to starts[k + 1].
   void Labels(std::vector<std::int32_t>& labels, std::vector<std::size_t>& starts) const {
     starts.assign(materials_.size() + 1, 0);
-    for (std::size_t k = 0; k < materials_.size(); ++k) starts[k + 1] = starts[k] + materials_[k].count;
+    for (const auto& member : members_) ++starts[member.first + 1];
+    for (std::size_t k = 0; k < materials_.size(); ++k) starts[k + 1] += starts[k];
     std::vector<std::size_t> next(starts.begin(), starts.end() - 1);
     labels.resize(members_.size());
     for (const auto& [material, label] : members_) labels[next[material]++] = label;
@@ -575,7 +574,7 @@ class AbaqusWriter : public Writer {
     char label[16];
     line_.append(label, static_cast<std::size_t>(std::to_chars(label, label + sizeof label, e.label).ptr - label));
     line_ += ", ";
-    AppendCardNumbers(line_, points, 6, 8);
+    AppendCardAxes(line_, points);
     Put(line_);
   }
 
@@ -589,7 +588,7 @@ class AbaqusWriter : public Writer {
       const std::size_t from = starts[k], to = starts[k + 1];
       const std::string name = prefix_ + "_" + Shortest(++k);
       text += "*MATERIAL, NAME=" + name + "\n";
-      text += "** " + Shortest(m.count) + (m.count == 1 ? " element" : " elements") +
+      text += "** " + Shortest(to - from) + (to - from == 1 ? " element" : " elements") +
               ", as element " + Shortest(m.first) + ": principal values " + Shortest(m.a[0]) + ", " +
               Shortest(m.a[1]) + ", " + Shortest(m.a[2]) + "; volume fraction " + Shortest(m.vf) + "\n";
       text += EngineeringCard(o_, m.results.constants);

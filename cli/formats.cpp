@@ -258,7 +258,8 @@ void WriteAbaqus(const Options& o, const CommandLineResults& r) {
     if (principal) {
       const Extended(&R)[3][3] = o.axes.R;
       const Extended points[6] = {R[0][0], R[1][0], R[2][0], R[0][1], R[1][1], R[2][1]};
-      text += "*ORIENTATION, NAME=" + name + "_AXES, SYSTEM=RECTANGULAR\n" + CardNumbers(points, 6, 8);
+      text += "*ORIENTATION, NAME=" + name + "_AXES, SYSTEM=RECTANGULAR\n";
+      AppendCardAxes(text, points);
     }
     text += "*MATERIAL, NAME=" + name + "\n";
     text += "** volume fraction " + Shortest(r.fractions.vf[i]) + "\n";

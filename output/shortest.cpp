@@ -1,6 +1,7 @@
 #include "output/shortest.h"
 
 #include <charconv>
+#include <cstdint>
 
 #include "runtime/x87.h"
 
@@ -19,4 +20,30 @@ std::size_t ShortestText(Extended x, char (&out)[kShortestSize], Form form, int 
 std::string Shortest(Extended x, Form form, int significant) {
   char text[kShortestSize];
   return std::string(text, ShortestText(x, text, form, significant));
+}
+
+std::size_t UnitComponentText(Extended x, char (&out)[kShortestSize]) {
+  if (!(x >= -1.5L && x <= 1.5L)) return ShortestText(x, out);
+  // |x| 10^12 + 1/2 in double is within 2.3e-4 of its exact value, so the
+  // integer part is the nearest count of 10^-12 but within 2.3e-4 of a
+  // tie.
+  const double d = static_cast<double>(x);
+  const std::uint64_t n = static_cast<std::uint64_t>(__builtin_fabs(d) * 1e12 + 0.5);
+  constexpr std::uint64_t kUnit = 1000000000000u;
+  std::size_t length = 0;
+  if (d < 0 && n != 0) out[length++] = '-';
+  out[length++] = static_cast<char>('0' + n / kUnit);
+  std::uint64_t fraction = n % kUnit;
+  if (fraction == 0) return length;
+  out[length++] = '.';
+  int decimals = 12;
+  while (fraction % 10 == 0) {
+    fraction /= 10;
+    --decimals;
+  }
+  for (int k = decimals - 1; k >= 0; --k) {
+    out[length + static_cast<std::size_t>(k)] = static_cast<char>('0' + fraction % 10);
+    fraction /= 10;
+  }
+  return length + static_cast<std::size_t>(decimals);
 }
