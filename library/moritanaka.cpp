@@ -169,8 +169,9 @@ OrientedResult ResultOf(long double vf, const OrientedResults& o, bool expansion
 
 const char* version() { return MORITANAKA_VERSION; }
 
-long double number(std::string_view text, std::string_view what) {
-  const rt::QuietFloatingPoint quiet;
+namespace {
+
+long double Parsed(std::string_view text, std::string_view what) {
   Extended value;
   if (text.empty() || text.size() > kRealAnswerLimit || !ParseReal(text, value)) {
     std::string shown;
@@ -181,10 +182,21 @@ long double number(std::string_view text, std::string_view what) {
   return value;
 }
 
+}  // namespace
+
+long double number(std::string_view text, std::string_view what) {
+  const rt::QuietFloatingPoint quiet;
+  return Parsed(text, what);
+}
+
 long double number(double x, std::string_view what) {
+  // The shortest text of a double has at most 17 digits and an exponent
+  // within 324: its reading cannot fault (ParseReal masks the faults of
+  // the scales beyond 10^27 itself), and needs no quiet state, which
+  // would cost more than the reading.
   char text[32];
   const std::to_chars_result r = std::to_chars(text, text + sizeof text, x);
-  return number(std::string_view(text, static_cast<std::size_t>(r.ptr - text)), what);
+  return Parsed(std::string_view(text, static_cast<std::size_t>(r.ptr - text)), what);
 }
 
 AlignedResult aligned(Isotropic matrix, const Reinforcement& reinforcement, long double aspect, long double vf,

@@ -6,11 +6,14 @@
 #include <pybind11/pybind11.h>
 #include <pybind11/stl.h>
 
+#include <algorithm>
 #include <array>
 #include <charconv>
 #include <cstring>
+#include <exception>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "moritanaka/moritanaka.h"
@@ -19,11 +22,36 @@ namespace py = pybind11;
 
 namespace {
 
+// f(begin, end) over [0, count) in chunks of at least 16384 on up to
+// `threads` threads (0: one a processor); the first chunk's exception, if
+// any, is thrown. A part's hundred thousand elements have millions of
+// numbers to read and to write back.
+template <class F>
+void InChunks(std::size_t count, unsigned threads, F f) {
+  const std::size_t most = threads != 0 ? threads : std::max(1u, std::thread::hardware_concurrency());
+  const std::size_t n = std::max<std::size_t>(1, std::min(most, count / 16384));
+  std::vector<std::exception_ptr> errors(n);
+  auto chunk = [&](std::size_t t) {
+    try {
+      f(count * t / n, count * (t + 1) / n);
+    } catch (...) {
+      errors[t] = std::current_exception();
+    }
+  };
+  std::vector<std::thread> pool;
+  for (std::size_t t = 1; t < n; ++t) pool.emplace_back(chunk, t);
+  chunk(0);
+  for (std::thread& thread : pool) thread.join();
+  for (const std::exception_ptr& e : errors) {
+    if (e) std::rethrow_exception(e);
+  }
+}
+
 // Numbers as the package hands them over: a list of texts, each read by
 // the program's reader; or an array, whose floats are read as their
 // shortest texts (0.2 as 0.2), whose long doubles are taken exactly and
 // whose integers are exact.
-std::vector<long double> Numbers(const py::handle& values, const char* what) {
+std::vector<long double> Numbers(const py::handle& values, const char* what, unsigned threads = 1) {
   std::vector<long double> numbers;
   if (!py::isinstance<py::array>(values)) {
     for (const py::handle& text : values) numbers.push_back(moritanaka::number(text.cast<std::string>(), what));
@@ -45,7 +73,12 @@ std::vector<long double> Numbers(const py::handle& values, const char* what) {
     numbers.assign(a.data(), a.data() + a.size());
   } else if (kind == 'f') {
     const py::array_t<double, py::array::c_style | py::array::forcecast> a(array);
-    for (py::ssize_t k = 0; k < a.size(); ++k) numbers.push_back(moritanaka::number(a.data()[k], what));
+    numbers.resize(static_cast<std::size_t>(a.size()));
+    const double* data = a.data();
+    const py::gil_scoped_release release;
+    InChunks(numbers.size(), threads, [&](std::size_t begin, std::size_t end) {
+      for (std::size_t k = begin; k < end; ++k) numbers[k] = moritanaka::number(data[k], what);
+    });
   } else if (kind == 'i' || kind == 'u') {
     const py::array_t<std::int64_t, py::array::c_style | py::array::forcecast> a(array);
     numbers.assign(a.data(), a.data() + a.size());
@@ -76,53 +109,62 @@ std::optional<moritanaka::Expansion> ExpansionOf(const py::handle& values) {
   return moritanaka::Expansion{a.at(0), a.at(1), a.at(2)};
 }
 
-py::array_t<double> Column(const std::vector<long double>& values) {
-  py::array_t<double> column(static_cast<py::ssize_t>(values.size()));
-  auto v = column.mutable_unchecked<1>();
-  for (std::size_t k = 0; k < values.size(); ++k) v(static_cast<py::ssize_t>(k)) = static_cast<double>(values[k]);
-  return column;
-}
-
 // The results as arrays: one of length n a constant, and the stiffness
-// n x 6 x 6.
+// n x 6 x 6; `extra` more constants from a result's array `values` of
+// `size`. Made with the interpreter's lock, filled without it.
 template <class Result>
 py::tuple Arrays(const std::vector<Result>& results,
-                 const std::vector<std::pair<const char*, long double Result::*>>& fields) {
+                 const std::vector<std::pair<const char*, long double Result::*>>& fields, unsigned threads,
+                 const std::vector<std::pair<const char*, long double (*)(const Result&)>>& extra = {}) {
   const py::ssize_t n = static_cast<py::ssize_t>(results.size());
   py::dict constants;
+  std::vector<double*> columns;
   for (const auto& [name, field] : fields) {
-    std::vector<long double> values;
-    for (const Result& r : results) values.push_back(r.*field);
-    constants[name] = Column(values);
+    py::array_t<double> column(n);
+    columns.push_back(column.mutable_data());
+    constants[name] = column;
+  }
+  for (const auto& [name, value] : extra) {
+    py::array_t<double> column(n);
+    columns.push_back(column.mutable_data());
+    constants[name] = column;
   }
   py::array_t<double> stiffness({n, py::ssize_t{6}, py::ssize_t{6}});
-  auto v = stiffness.mutable_unchecked<3>();
-  for (py::ssize_t k = 0; k < n; ++k) {
-    for (int i = 0; i < 6; ++i) {
-      for (int j = 0; j < 6; ++j) v(k, i, j) = static_cast<double>(results[static_cast<std::size_t>(k)].stiffness[i][j]);
-    }
+  double* matrices = stiffness.mutable_data();
+  {
+    const py::gil_scoped_release release;
+    InChunks(results.size(), threads, [&](std::size_t begin, std::size_t end) {
+      for (std::size_t k = begin; k < end; ++k) {
+        const Result& r = results[k];
+        std::size_t c = 0;
+        for (const auto& field : fields) columns[c++][k] = static_cast<double>(r.*(field.second));
+        for (const auto& value : extra) columns[c++][k] = static_cast<double>(value.second(r));
+        for (int i = 0; i < 6; ++i) {
+          for (int j = 0; j < 6; ++j) matrices[36 * k + 6 * i + j] = static_cast<double>(r.stiffness[i][j]);
+        }
+      }
+    });
   }
   return py::make_tuple(constants, stiffness);
 }
 
 // The arrays of oriented results, with the expansion where it was given.
-py::tuple OrientedArrays(const std::vector<moritanaka::OrientedResult>& results, bool expansion) {
+py::tuple OrientedArrays(const std::vector<moritanaka::OrientedResult>& results, bool expansion, unsigned threads) {
   using R = moritanaka::OrientedResult;
-  py::tuple arrays =
-      Arrays<R>(results, {{"vf", &R::vf}, {"E1", &R::E1}, {"E2", &R::E2}, {"E3", &R::E3}, {"G12", &R::G12},
-                          {"G13", &R::G13}, {"G23", &R::G23}, {"nu12", &R::nu12}, {"nu13", &R::nu13},
-                          {"nu21", &R::nu21}, {"nu23", &R::nu23}, {"nu31", &R::nu31}, {"nu32", &R::nu32}});
+  using Alpha = long double (*)(const R&);
+  std::vector<std::pair<const char*, Alpha>> alphas;
   if (expansion) {
-    static constexpr const char* kNames[6] = {"alpha1", "alpha2", "alpha3", "alpha23", "alpha13", "alpha12"};
-    py::dict constants = arrays[0];
-    for (std::size_t k = 0; k < 6; ++k) {
-      std::vector<long double> values;
-      for (const R& result : results) values.push_back((*result.alpha)[k]);
-      constants[kNames[k]] = Column(values);
-    }
+    alphas = {{"alpha1", [](const R& r) { return (*r.alpha)[0]; }},  {"alpha2", [](const R& r) { return (*r.alpha)[1]; }},
+              {"alpha3", [](const R& r) { return (*r.alpha)[2]; }},  {"alpha23", [](const R& r) { return (*r.alpha)[3]; }},
+              {"alpha13", [](const R& r) { return (*r.alpha)[4]; }}, {"alpha12", [](const R& r) { return (*r.alpha)[5]; }}};
   }
-  return arrays;
+  return Arrays<R>(results,
+                   {{"vf", &R::vf}, {"E1", &R::E1}, {"E2", &R::E2}, {"E3", &R::E3}, {"G12", &R::G12}, {"G13", &R::G13},
+                    {"G23", &R::G23}, {"nu12", &R::nu12}, {"nu13", &R::nu13}, {"nu21", &R::nu21}, {"nu23", &R::nu23},
+                    {"nu31", &R::nu31}, {"nu32", &R::nu32}},
+                   threads, alphas);
 }
+
 py::tuple Aligned(const py::handle& matrix, const py::handle& reinforcement, const std::string& aspect,
                   const py::handle& vf, const py::handle& cte) {
   const moritanaka::Isotropic m = Phase(matrix, "matrix");
@@ -136,19 +178,15 @@ py::tuple Aligned(const py::handle& matrix, const py::handle& reinforcement, con
     results = moritanaka::aligned(m, r, s, fractions, expansion);
   }
   using R = moritanaka::AlignedResult;
-  py::tuple arrays = Arrays<R>(results, {{"vf", &R::vf}, {"Eax", &R::Eax}, {"Etr", &R::Etr}, {"nta", &R::nta},
-                                         {"nat", &R::nat}, {"ntt", &R::ntt}, {"Gtt", &R::Gtt}, {"Gat", &R::Gat}});
+  using Alpha = long double (*)(const R&);
+  std::vector<std::pair<const char*, Alpha>> alphas;
   if (expansion) {
-    std::vector<long double> ax, tr;
-    for (const R& result : results) {
-      ax.push_back(*result.alpha_ax);
-      tr.push_back(*result.alpha_tr);
-    }
-    py::dict constants = arrays[0];
-    constants["alpha_ax"] = Column(ax);
-    constants["alpha_tr"] = Column(tr);
+    alphas = {{"alpha_ax", [](const R& r) { return *r.alpha_ax; }}, {"alpha_tr", [](const R& r) { return *r.alpha_tr; }}};
   }
-  return arrays;
+  return Arrays<R>(results,
+                   {{"vf", &R::vf}, {"Eax", &R::Eax}, {"Etr", &R::Etr}, {"nta", &R::nta}, {"nat", &R::nat},
+                    {"ntt", &R::ntt}, {"Gtt", &R::Gtt}, {"Gat", &R::Gat}},
+                   1, alphas);
 }
 
 py::tuple Oriented(const py::handle& matrix, const py::handle& reinforcement, const std::string& aspect,
@@ -170,7 +208,7 @@ py::tuple Oriented(const py::handle& matrix, const py::handle& reinforcement, co
     const py::gil_scoped_release release;
     results = moritanaka::oriented(m, r, s, fractions, A, closure, expansion);
   }
-  return OrientedArrays(results, expansion.has_value());
+  return OrientedArrays(results, expansion.has_value(), 1);
 }
 
 // A part's elements: a holds six components for each, vf one fraction for
@@ -181,8 +219,8 @@ py::tuple OrientedField(const py::handle& matrix, const py::handle& reinforcemen
   const moritanaka::Isotropic m = Phase(matrix, "matrix");
   const moritanaka::Reinforcement r = ReinforcementOf(reinforcement);
   const long double s = moritanaka::number(aspect, "aspect");
-  const std::vector<long double> fractions = Numbers(vf, "vf");
-  const std::vector<long double> components = Numbers(a, "a");
+  const std::vector<long double> fractions = Numbers(vf, "vf", threads);
+  const std::vector<long double> components = Numbers(a, "a", threads);
   const std::optional<moritanaka::Expansion> expansion = ExpansionOf(cte);
   std::vector<std::array<long double, 6>> A(components.size() / 6);
   for (std::size_t k = 0; k < A.size(); ++k) std::copy_n(components.begin() + 6 * k, 6, A[k].begin());
@@ -191,7 +229,7 @@ py::tuple OrientedField(const py::handle& matrix, const py::handle& reinforcemen
     const py::gil_scoped_release release;
     results = moritanaka::oriented_field(m, r, s, fractions, A, closure, expansion, threads);
   }
-  return OrientedArrays(results, expansion.has_value());
+  return OrientedArrays(results, expansion.has_value(), threads);
 }
 
 py::array_t<double> Eshelby(const std::string& aspect, const std::string& nu) {

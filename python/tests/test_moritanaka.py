@@ -219,3 +219,19 @@ def test_a_field_of_tensors_gives_arrays_with_the_bits_of_one_call_each():
                             a=np.array([[1, 0, 0, 0, 0, 0], [0.5, 0.5, 0, 0.1, 0, 0]]))
     with pytest.raises(ValueError, match=r"shape \(n, 6\)"):
         moritanaka.oriented(matrix=MATRIX, reinforcement=FIBRE, aspect=5, vf=0.2, a=np.zeros((4, 3)))
+
+
+def test_a_large_field_is_read_and_written_in_chunks_on_several_threads():
+    # Beyond 16384 numbers a chunk, so that each thread reads and writes its own.
+    rows = np.array([[0.6, 0.3, 0.1, 0.05, -0.08, 0.12], [0.2, 0.7, 0.1, 0, 0.1, 0.05], [0.1, 0.1, 0.8, 0, 0, 0]])
+    a = np.tile(rows, (12000, 1))
+    vf = np.tile([0.2, 0.1, 0.3], 12000)
+    r = moritanaka.oriented(matrix=MATRIX, reinforcement=FIBRE, aspect=5, vf=vf, a=a, threads=3)
+    for k in (0, 1, 2, 17000, 35998, 35999):
+        one = moritanaka.oriented(matrix=MATRIX, reinforcement=FIBRE, aspect=5, vf=vf[k], a=a[k])
+        for key in ORIENTED_KEYS:
+            assert r[key][k] == one[key], (key, k)
+        assert np.array_equal(r.stiffness[k], one.stiffness)
+    a[35000, 2] = np.nan
+    with pytest.raises(ValueError, match=r"a = 'nan' is not a number"):
+        moritanaka.oriented(matrix=MATRIX, reinforcement=FIBRE, aspect=5, vf=vf, a=a, threads=3)
