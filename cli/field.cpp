@@ -502,7 +502,21 @@ class Writer {
   virtual void End() = 0;
 
  protected:
-  void Put(std::string_view text) { rt::Write(out_, text); }
+  // Texts go out in chunks of 64 KiB: a million lines in system calls of
+  // their own size.
+  void Put(std::string_view text) {
+    pending_ += text;
+    if (pending_.size() >= (1 << 16)) Flush();
+  }
+
+ public:
+  // After End: what is still pending.
+  void Flush() {
+    rt::Write(out_, pending_);
+    pending_.clear();
+  }
+
+ protected:
 
   // With `global`, the stiffness in the axes of A too.
   void Compute(const Element& e, const FractionResults& r, bool global, Exact& x) const {
@@ -518,7 +532,10 @@ class Writer {
   const Options& o_;
   const CompositeInput& in_;
   AccuracyMeter& meter_;
+
+ private:
   rt::OutputStream& out_;
+  std::string pending_;
 };
 
 // The include file of the part's deck: the axes of every element by one
@@ -600,12 +617,9 @@ class AbaqusWriter : public Writer {
       }
       text += "*SOLID SECTION, ELSET=" + name + "_ELEMENTS, MATERIAL=" + name + ", ORIENTATION=" + prefix_ +
               "_ORIENTATION\n";
-      if (text.size() > (1 << 20)) {
-        Put(text);
-        text.clear();
-      }
+      Put(text);
+      text.clear();
     }
-    Put(text);
   }
 
   const Groups& groups() const { return groups_; }
@@ -751,10 +765,8 @@ class JsonFieldWriter : public Writer {
     }
     j_.EndArray();
     j_.EndObject();
-    if (text_.size() > (1 << 16)) {
-      Put(text_);
-      text_.clear();
-    }
+    Put(text_);
+    text_.clear();
   }
 
   void End() override {
@@ -846,6 +858,7 @@ int RunField(const Options& o) {
     return 2;
   }
   writer->End();
+  writer->Flush();
   rt::CopySpool(spool, rt::Console());
   rt::FlushConsole();
   if (abaqus != nullptr) {

@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <vector>
 
 #include "runtime/runerror.h"
 
@@ -131,12 +132,12 @@ void CreateSpool(OutputStream& s) {
 void CopySpool(OutputStream& spool, OutputStream& to) {
   Flush(spool);
   if (lseek(spool.fd, 0, SEEK_SET) != 0) RunError(kWriteFault, errno, spool.name);
-  char chunk[1 << 16];
+  std::vector<char> chunk(1 << 20);
   for (;;) {
-    const ssize_t n = Retrying([&] { return read(spool.fd, chunk, sizeof chunk); });
+    const ssize_t n = Retrying([&] { return read(spool.fd, chunk.data(), chunk.size()); });
     if (n < 0) RunError(kWriteFault, errno, spool.name);
     if (n == 0) break;
-    Write(to, std::string_view(chunk, static_cast<std::size_t>(n)));
+    Write(to, std::string_view(chunk.data(), static_cast<std::size_t>(n)));
   }
   close(spool.fd);
   spool.fd = -1;
@@ -179,6 +180,14 @@ void Close(OutputStream& s) {
 }
 
 void Write(OutputStream& s, std::string_view text) {
+  // A text as large as the buffer goes out at once, after what the buffer
+  // holds: a part's include of a hundred megabytes in system calls of its
+  // own chunks, not of 4 KiB.
+  if (text.size() >= sizeof s.buffer) {
+    Flush(s);
+    if (!WriteAll(s.fd, text.data(), text.size())) RunError(kWriteFault, errno, s.name);
+    return;
+  }
   while (!text.empty()) {
     if (s.used == sizeof s.buffer) Flush(s);
     const std::size_t n = std::min(text.size(), sizeof s.buffer - s.used);
