@@ -17,7 +17,11 @@ constexpr Extended kHalfPiLo = -0xECE675D1FC8F8CBBp-129L;
 constexpr Extended kExpOverflowFrom = 11357.0L;
 constexpr Extended kExpZeroBelow = -11500.0L;
 
-Quad Ln2() { return static_cast<Quad>(kLn2Hi) + static_cast<Quad>(kLn2Lo); }
+// Their sums in quad, and the least quad whose extended is beyond the
+// range: from the midpoint above the largest finite number up.
+constexpr Quad kLn2 = static_cast<Quad>(kLn2Hi) + static_cast<Quad>(kLn2Lo);
+constexpr Quad kHalfPi = static_cast<Quad>(kHalfPiHi) + static_cast<Quad>(kHalfPiLo);
+constexpr Quad kExtendedOverflowFrom = static_cast<Quad>(LDBL_MAX) + static_cast<Quad>(0x1p16319L);
 
 // 2^k for a normal quad exponent, -16382 <= k <= 16383.
 Quad PowerOfTwo(int k) {
@@ -35,12 +39,6 @@ Quad Scale(Quad q, int k) {
   return q * PowerOfTwo(k);
 }
 
-// Square root of y in [1, 2]: one Newton step from the extended root.
-Quad QuadSqrt(Quad y) {
-  const Quad s = Sqrt(static_cast<Extended>(y));
-  return (s + y / s) / 2;
-}
-
 // The overflow of the extended arithmetic itself, so that the run stops as
 // for any other overflow.
 Extended Overflow() {
@@ -48,54 +46,155 @@ Extended Overflow() {
   return largest * 2.0L;
 }
 
-// 1/(2n + 1) and (-1)^n/(2n + 1), the coefficients of the series of atanh
-// and atan, each the correctly rounded quotient, as the division in the
-// loop makes it: taken from a table, the series keep every bit and lose
-// a software division a term.
-struct OddReciprocals {
-  Quad plain[27];
-  Quad alternating[27];
-  constexpr OddReciprocals() : plain(), alternating() {
+// The coefficients of the three series, each the correctly rounded
+// quotient: 1/(2n + 1) and (-1)^n/(2n + 1) of atanh and atan, and 1/n! of
+// the exponential (each quotient from the one before it, within 2^-113 n
+// of the exact; the terms whose coefficient that matters for are below
+// 2^-120); each also rounded to extended, for the terms summed in
+// extended.
+struct Coefficients {
+  Quad plain[27], alternating[27], factorial[28];
+  Extended plain_x[27], alternating_x[27], factorial_x[28];
+  constexpr Coefficients()
+      : plain(), alternating(), factorial(), plain_x(), alternating_x(), factorial_x() {
+    factorial[0] = 1;
     for (int n = 0; n < 27; ++n) {
       plain[n] = Quad(1) / (2 * n + 1);
       alternating[n] = Quad(n % 2 == 0 ? 1 : -1) / (2 * n + 1);
+      factorial[n + 1] = factorial[n] / (n + 1);
+    }
+    for (int n = 0; n < 27; ++n) {
+      plain_x[n] = static_cast<Extended>(plain[n]);
+      alternating_x[n] = static_cast<Extended>(alternating[n]);
+    }
+    for (int n = 0; n < 28; ++n) factorial_x[n] = static_cast<Extended>(factorial[n]);
+  }
+};
+constexpr Coefficients kSeries;
+
+// c[0] + c[1] v + ... + c[terms] v^terms by Horner's rule, the terms from
+// v^extended on in extended: where v^extended is below 2^-51, their
+// sum's error of 2^-63 is below 2^-114 of the whole, and each of them
+// costs a few nanoseconds instead of the fifty of a software quadruple
+// multiplication and addition. (extended > terms: all in quad.)
+constexpr Quad Horner(const Quad* c, const Extended* cx, Quad v, int terms, int extended) {
+  Quad series = 0;
+  int n = terms;
+  if (extended <= terms) {
+    const Extended x = static_cast<Extended>(v);
+    Extended tail = cx[terms];
+    for (n = terms - 1; n >= extended; --n) tail = tail * x + cx[n];
+    series = static_cast<Quad>(tail);
+  } else {
+    series = c[n--];
+  }
+  for (; n >= 0; --n) series = series * v + c[n];
+  return series;
+}
+
+// 2 atanh u = 2 u (1 + u^2/3 + ...), to the term of u^(2 terms + 1).
+constexpr Quad AtanhSeries(Quad u, int terms, int extended) {
+  return 2 * u * Horner(kSeries.plain, kSeries.plain_x, u * u, terms, extended);
+}
+
+// atan a = a (1 - a^2/3 + ...), to the term of a^(2 terms + 1).
+constexpr Quad AtanSeries(Quad a, int terms, int extended) {
+  return a * Horner(kSeries.alternating, kSeries.alternating_x, a * a, terms, extended);
+}
+
+// e^t = 1 + t + t^2/2! + ..., to the term of t^terms.
+constexpr Quad ExpSeries(Quad t, int terms, int extended) {
+  return Horner(kSeries.factorial, kSeries.factorial_x, t, terms, extended);
+}
+
+// Each function's argument is reduced to a small one by a table of its
+// values at the multiples of 1/32 (1/64 for the exponential), so that
+// the series take 9 to 12 terms instead of 24 to 27. The tables are made
+// by the compiler, with the long series on arguments up to 0.36 and,
+// for the arc tangent, two halvings of the angle; each entry is within
+// 2^-112 of its value, and a result within 2^-110.
+
+// sqrt y for y in [1, 2], within an ulp: Newton's steps from 5/4, for the
+// tables alone.
+constexpr Quad RootForTables(Quad y) {
+  Quad x = 1.25;
+  for (int k = 0; k < 9; ++k) x = (x + y / x) / 2;
+  return x;
+}
+
+// ln(1 + j/32) for j = -9..13, the range of m - 1 in [sqrt(1/2), sqrt(2)).
+struct LogTable {
+  Quad value[23];
+  constexpr LogTable() : value() {
+    for (int j = -9; j <= 13; ++j) {
+      const Quad c = 1 + Quad(j) / 32;
+      value[j + 9] = AtanhSeries((c - 1) / (c + 1), 24, 25);  // |u| <= 0.17
     }
   }
 };
-constexpr OddReciprocals kOdd;
+constexpr LogTable kLogTable;
 
-// 2 atanh u, u = (m - 1)/(m + 1), plus e ln 2: the logarithm of m 2^e for
-// m in [sqrt(1/2), sqrt(2)).
+// e^(j/64) for j = -23..23, the range of 64 r for |r| <= 0.36.
+struct ExpTable {
+  Quad value[47];
+  constexpr ExpTable() : value() {
+    for (int j = -23; j <= 23; ++j) value[j + 23] = ExpSeries(Quad(j) / 64, 27, 28);  // (0.36)^28/28! < 2^-140
+  }
+};
+constexpr ExpTable kExpTable;
+
+// atan(j/32) for j = 0..32.
+struct AtanTable {
+  Quad value[33];
+  constexpr AtanTable() : value() {
+    for (int j = 0; j <= 32; ++j) {
+      // atan a = 2 atan(a / (1 + sqrt(1 + a^2))), twice: |a| <= tan(pi/16).
+      Quad a = Quad(j) / 32;
+      for (int halving = 0; halving < 2; ++halving) a = a / (1 + RootForTables(1 + a * a));
+      value[j] = 4 * AtanSeries(a, 26, 27);  // a^2 <= 0.0396: the next term is below 2^-115
+    }
+  }
+};
+constexpr AtanTable kAtanTable;
+
+// A whole number within 1/2 of q, |q| below 2^31 (either at a tie).
+int Nearest(Quad q) {
+  const double d = static_cast<double>(q);
+  return static_cast<int>(d < 0 ? d - 0.5 : d + 0.5);
+}
+
+// ln c + 2 atanh u, c = 1 + j/32 the nearest to m and u = (m - c)/(m + c),
+// plus e ln 2: the logarithm of m 2^e for m in [sqrt(1/2), sqrt(2)).
+// |u| <= 1/(64 1.4): 9 terms leave one below 2^-116, and u^8 is below
+// 2^-51. Next to 1, where j is 0, ln c is 0 and the logarithm is the
+// series alone, to its last bit.
 Quad LogOfReduced(Quad m, int e) {
-  const Quad u = (m - 1) / (m + 1);
-  const Quad u2 = u * u;
-  constexpr int kTerms = 24;  // |u| <= 0.1716: the next term is below 2^-115
-  Quad series = kOdd.plain[kTerms];
-  for (int n = kTerms - 1; n >= 0; --n) series = series * u2 + kOdd.plain[n];
-  return static_cast<Quad>(e) * Ln2() + 2 * u * series;
+  const int j = Nearest((m - 1) * 32);
+  const Quad c = 1 + Quad(j) / 32;
+  const Quad u = (m - c) / (m + c);
+  return (static_cast<Quad>(e) * kLn2 + kLogTable.value[j + 9]) + AtanhSeries(u, 9, 4);
 }
 
 // The exponential of k ln 2 + r, |r| <= ln 2 / 2 (and a little more for a
-// quadruple argument, where the series has terms to spare).
+// quadruple argument): e^(j/64) e^t with t = r - j/64, |t| <= 1/128, where
+// 12 terms leave one below 2^-123, and t^6/6! is below 2^-51.
 Quad ExpOfReduced(Quad r, int k) {
-  constexpr int kTerms = 27;  // |r| <= 0.347: r^27/27! is below 2^-115
-  Quad series = 1;
-  for (int n = kTerms; n >= 1; --n) series = 1 + series * r / n;
-  return Scale(series, k);
+  const int j = Nearest(r * 64);
+  const Quad t = r - Quad(j) / 64;
+  return Scale(kExpTable.value[j + 23] * ExpSeries(t, 12, 6), k);
 }
 
-// atan a for 0 <= a, as pi/2 - atan(1/a) above 1.
+// atan a for 0 <= a, as pi/2 - atan(1/a) above 1: atan c + atan t, c =
+// j/32 the nearest to a and t = (a - c)/(1 + a c), |t| <= 1/64, where 10
+// terms leave one below 2^-120, and t^10 is below 2^-51. Below 1/64, j is
+// 0 and the arc tangent is the series alone.
 Quad AtanOfMagnitude(Quad a) {
   const bool inverted = a > 1;
   if (inverted) a = 1 / a;
-  // atan a = 2 atan(a / (1 + sqrt(1 + a^2))), twice: |a| <= tan(pi/16).
-  for (int halving = 0; halving < 2; ++halving) a = a / (1 + QuadSqrt(1 + a * a));
-  const Quad a2 = a * a;
-  constexpr int kTerms = 26;  // a^2 <= 0.0396: the next term is below 2^-115
-  Quad series = kOdd.alternating[kTerms];
-  for (int n = kTerms - 1; n >= 0; --n) series = series * a2 + kOdd.alternating[n];
-  const Quad result = 4 * a * series;
-  return inverted ? (static_cast<Quad>(kHalfPiHi) + static_cast<Quad>(kHalfPiLo)) - result : result;
+  const int j = Nearest(a * 32);
+  const Quad c = Quad(j) / 32;
+  const Quad result = kAtanTable.value[j] + AtanSeries((a - c) / (1 + a * c), 10, 5);
+  return inverted ? kHalfPi - result : result;
 }
 
 // The sign bit and the biased exponent of a quadruple number.
@@ -131,10 +230,7 @@ Extended Exp(Extended x) {
   const int k = static_cast<int>(std::floor(x / kLn2Hi + 0.5L));
   const Quad r = (static_cast<Quad>(x) - static_cast<Quad>(k) * kLn2Hi) - static_cast<Quad>(k) * kLn2Lo;
   const Quad result = ExpOfReduced(r, k);
-  // Rounded to extended, anything from the midpoint above the largest
-  // finite number up overflows.
-  const Quad overflow_from = static_cast<Quad>(LDBL_MAX) + static_cast<Quad>(Ldexp(1.0L, 16319));
-  if (result >= overflow_from) return Overflow();
+  if (result >= kExtendedOverflowFrom) return Overflow();
   return static_cast<Extended>(result);
 }
 
