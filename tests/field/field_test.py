@@ -49,10 +49,12 @@ def write(tmp_path):
     ("# nothing\n", "the table is empty"),
 ])
 def test_a_bad_line_is_named_and_nothing_is_written(write, text, message):
-    done = run(write(text), "--vf", "0.2")
-    assert done.returncode == 2
-    assert done.stdout == ""
-    assert done.stderr.startswith("moritanaka: --orientation-field: " + message), done.stderr
+    # The include looks at a tensor in double first: its refusals are the same.
+    for fmt in ("csv", "abaqus"):
+        done = run(write(text), "--vf", "0.2", fmt=fmt)
+        assert done.returncode == 2
+        assert done.stdout == ""
+        assert done.stderr.startswith("moritanaka: --orientation-field: " + message), (fmt, done.stderr)
 
 
 def test_the_fraction_comes_from_the_table_or_the_options(write):
@@ -105,6 +107,40 @@ def test_standard_input_and_the_grouping(write):
     assert each.stderr.startswith("moritanaka: 40 elements, 40 materials; the grouping changed no constant")
     assert run(write(GOOD), "--vf", "0.2", "--group", "0.2").returncode == 2
 
+
+
+def test_the_include_has_each_elements_axes_and_its_materials_first_element(write):
+    """The distribution's points are the element's axes 1 and 2 within
+    5.01e-13 (their signs are free); a material's constants are those of
+    the first element of its group to the card's digits."""
+    rows = "".join(f"{n},{0.6 + n * 1e-4},{0.3 - n * 1e-4},0.1,{0.01 * (n % 7)},{-0.02 * (n % 3)},{0.005 * n}\n"
+                   for n in range(1, 31))
+    table = write(HEADER + rows)
+    deck = run(table, "--vf", "0.2", fmt="abaqus").stdout
+    elements = {e["element"]: e for e in json.loads(run(table, "--vf", "0.2", fmt="json").stdout)["elements"]}
+    lines = deck.splitlines()
+    start = lines.index(next(l for l in lines if l.startswith("*DISTRIBUTION"))) + 2
+    points = {}
+    for line in lines[start:]:
+        if line.startswith("*"):
+            break
+        cells = line.split(", ")
+        points[int(cells[0])] = [float(c) for c in cells[1:]]
+    assert sorted(points) == sorted(elements)
+    for label, p in points.items():
+        for k in range(2):
+            axis = elements[label]["principal_axes"][k]
+            sign = 1 if sum(a * b for a, b in zip(axis, p[3 * k:3 * k + 3])) > 0 else -1
+            assert max(abs(sign * a - b) for a, b in zip(axis, p[3 * k:3 * k + 3])) <= 5.01e-13, (label, k)
+    materials = deck.split("*MATERIAL, NAME=")[1:]
+    assert len(materials) > 1
+    for m in materials:
+        first = int(m.split("as element ")[1].split(":")[0])
+        numbers = [float(v) for v in m.split("ENGINEERING CONSTANTS\n")[1].split("*")[0].replace("\n", ", ").split(", ") if v]
+        e = elements[first]
+        expected = [e["E1"], e["E2"], e["E3"], e["nu12"], e["nu13"], e["nu23"], e["G12"], e["G13"], e["G23"]]
+        for got, want in zip(numbers, expected):
+            assert abs(got - want) <= 1e-13 * abs(want), (first, got, want)
 
 
 def test_large_labels_are_written_as_digits(write):
