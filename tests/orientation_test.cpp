@@ -16,6 +16,7 @@
 #include "model/eshelby.h"
 #include "model/meanfield.h"
 #include "model/stiffness.h"
+#include "runtime/runerror.h"
 #include "tests/process.h"
 
 namespace {
@@ -239,6 +240,83 @@ TEST(PrincipalFrame, DiagonalisesAndSorts) {
   EXPECT_EQ(diagonal.R[1][0], 1.0L);
   EXPECT_EQ(diagonal.R[0][1], 1.0L);
   EXPECT_EQ(diagonal.R[2][2], 1.0L);
+}
+
+// A = R diag(a) R^T and R orthonormal, to 1e-17 of A's largest element;
+// the values sorted, each axis with its largest component positive.
+void ExpectPrincipalFrame(const Tensor2& A, const PrincipalAxes& axes, const char* what) {
+  long double scale = 1;
+  for (const auto& row : A.a) {
+    for (long double x : row) scale = std::fmax(scale, std::fabs(x));
+  }
+  EXPECT_GE(axes.a[0], axes.a[1]) << what;
+  EXPECT_GE(axes.a[1], axes.a[2]) << what;
+  for (int i = 0; i < 3; ++i) {
+    int largest = 0;
+    for (int p = 1; p < 3; ++p) largest = std::fabs(axes.R[p][i]) > std::fabs(axes.R[largest][i]) ? p : largest;
+    EXPECT_GT(axes.R[largest][i], 0) << what;
+    for (int j = 0; j < 3; ++j) {
+      long double back = 0, orthogonal = 0;
+      for (int p = 0; p < 3; ++p) {
+        back += axes.R[i][p] * axes.a[p] * axes.R[j][p];
+        orthogonal += axes.R[p][i] * axes.R[p][j];
+      }
+      EXPECT_LT(std::fabs(back - A.a[i][j]), 1e-17L * scale) << what;
+      EXPECT_LT(std::fabs(orthogonal - (i == j ? 1.0L : 0.0L)), 1e-17L) << what;
+    }
+  }
+}
+
+// diag(a) turned by a rotation about (1, 2, 3).
+Tensor2 Turned(long double a1, long double a2, long double a3) {
+  const long double n = std::sqrt(14.0L), x = 1 / n, y = 2 / n, z = 3 / n, c = std::cos(0.7L), s = std::sin(0.7L);
+  const long double R[3][3] = {{c + x * x * (1 - c), x * y * (1 - c) - z * s, x * z * (1 - c) + y * s},
+                               {y * x * (1 - c) + z * s, c + y * y * (1 - c), y * z * (1 - c) - x * s},
+                               {z * x * (1 - c) - y * s, z * y * (1 - c) + x * s, c + z * z * (1 - c)}};
+  const long double a[3] = {a1, a2, a3};
+  Tensor2 A{};
+  for (int i = 0; i < 3; ++i) {
+    for (int j = 0; j < 3; ++j) {
+      for (int k = 0; k < 3; ++k) A.a[i][j] += R[i][k] * a[k] * R[j][k];
+    }
+  }
+  return A;
+}
+
+Tensor2 Components(long double a11, long double a22, long double a33, long double a23, long double a13,
+                   long double a12) {
+  const long double c[6] = {a11, a22, a33, a23, a13, a12};
+  return OrientationTensor(c);
+}
+
+// Exits 0 when every case holds, with the run's stop on faults: a fault
+// ends it with the stop's code.
+[[noreturn]] void HardCasesOfThePrincipalFrame() {
+  rt::InstallRunTime();
+  const struct {
+    const char* what;
+    Tensor2 A;
+  } kCases[] = {
+      {"nearly a multiple of I", Components(1 / 3.0L, 1 / 3.0L, 1 / 3.0L, 1e-17L, -2e-17L, 1e-17L)},
+      {"a double root", Turned(0.45L, 0.45L, 0.1L)},
+      {"nearly a double root", Turned(0.45L, 0.45L + 1e-15L, 0.1L)},
+      {"a zero value", Turned(0.7L, 0.3L, 0)},
+      {"tiny off-diagonal terms", Components(0.5L, 0.3L, 0.2L, 1e-30L, 1e-300L, -1e-25L)},
+      {"one zero off-diagonal term", Components(0.5L, 0.3L, 0.2L, 0.1L, 0, -0.05L)},
+      {"elements beyond 2^64", Components(0.5L, 0.3L, 0.2L, 1e100L, -3e99L, 1e4000L)},
+  };
+  for (const auto& c : kCases) ExpectPrincipalFrame(c.A, PrincipalFrame(c.A), c.what);
+  // The axis off two zero terms, and its value, exactly.
+  const Tensor2 block = Components(0.5L, 0.3L, 0.2L, 0, 0, 0.15L);
+  const PrincipalAxes axes = PrincipalFrame(block);
+  ExpectPrincipalFrame(block, axes, "a block");
+  const bool exact = axes.a[2] == 0.2L && axes.R[0][2] == 0 && axes.R[1][2] == 0 && axes.R[2][2] == 1 &&
+                     axes.R[2][0] == 0 && axes.R[2][1] == 0;
+  std::exit(::testing::Test::HasFailure() ? 1 : exact ? 0 : 2);
+}
+
+TEST(PrincipalFrame, HardCasesWithTheStoppingFaultsUnmasked) {
+  EXPECT_EXIT(HardCasesOfThePrincipalFrame(), ::testing::ExitedWithCode(0), "");
 }
 
 TEST(OrientationAverage, PerfectAlignmentGivesTheAlignedConstants) {
