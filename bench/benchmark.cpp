@@ -322,21 +322,30 @@ void BM_PrincipalFrame(benchmark::State& state) {
 BENCHMARK_TEMPLATE(BM_PrincipalFrame, long double);
 BENCHMARK_TEMPLATE(BM_PrincipalFrame, double);
 
+// A part's composite (glass in a resin at 0.2) and its aligned results.
+struct PartComposite {
+  CompositeInput in{};
+  FractionResults r;
+  PartComposite() {
+    in.Em = 3.5L;
+    in.num = 0.35L;
+    in.Ef = 72;
+    in.nuf = 0.22L;
+    in.aspect = 20;
+    in.closure = Closure::kOrthotropic;
+    Composite c;
+    PrepareComposite(in, c);
+    ComputeFraction(in, c, 0.2L, false, r);
+  }
+};
+
 // What one element of a part costs beyond the aligned composite: the check
 // of its tensor (its principal frame), the average there, its constants,
 // and the check of the average in double.
 void BM_FieldElement(benchmark::State& state) {
-  CompositeInput in{};
-  in.Em = 3.5L;
-  in.num = 0.35L;
-  in.Ef = 72;
-  in.nuf = 0.22L;
-  in.aspect = 20;
-  in.closure = Closure::kOrthotropic;
-  Composite c;
-  PrepareComposite(in, c);
-  FractionResults r;
-  ComputeFraction(in, c, 0.2L, false, r);
+  const PartComposite part;
+  const CompositeInput& in = part.in;
+  const FractionResults& r = part.r;
   const std::vector<std::array<long double, 6>> tensors = Tensors(1024);
   std::size_t k = 0;
   AccuracyMeter meter;
@@ -356,19 +365,10 @@ BENCHMARK(BM_FieldElement);
 // look at its A and its average in double, which measure the grouping's
 // change.
 void BM_FieldElementJoining(benchmark::State& state) {
-  CompositeInput in{};
-  in.Em = 3.5L;
-  in.num = 0.35L;
-  in.Ef = 72;
-  in.nuf = 0.22L;
-  in.aspect = 20;
-  in.closure = Closure::kOrthotropic;
-  Composite c;
-  PrepareComposite(in, c);
-  FractionResults r;
-  ComputeFraction(in, c, 0.2L, false, r);
+  const PartComposite part;
+  const CompositeInput& in = part.in;
   FractionResultsOf<double> coarse;
-  RoundToDouble(r, coarse);
+  RoundToDouble(part.r, coarse);
   const std::vector<std::array<long double, 6>> tensors = Tensors(1024);
   std::size_t k = 0;
   OrientedResultsOf<double> o;
