@@ -13,7 +13,6 @@
 #include <cstdint>
 #include <cstring>
 #include <map>
-#include <unordered_map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -501,15 +500,6 @@ class Writer {
   virtual void Add(const Element& e, const Fraction& f) = 0;
   virtual void End() = 0;
 
- protected:
-  // Texts go out in chunks of 64 KiB: a million lines in system calls of
-  // their own size.
-  void Put(std::string_view text) {
-    pending_ += text;
-    if (pending_.size() >= (1 << 16)) Flush();
-  }
-
- public:
   // After End: what is still pending.
   void Flush() {
     rt::Write(out_, pending_);
@@ -517,6 +507,12 @@ class Writer {
   }
 
  protected:
+  // Texts go out in chunks of 64 KiB: a million lines in system calls of
+  // their own size.
+  void Put(std::string_view text) {
+    pending_ += text;
+    if (pending_.size() >= (1 << 16)) Flush();
+  }
 
   // With `global`, the stiffness in the axes of A too.
   void Compute(const Element& e, const FractionResults& r, bool global, Exact& x) const {
