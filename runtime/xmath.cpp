@@ -47,24 +47,24 @@ Extended Overflow() {
 }
 
 // The coefficients of the three series, each the correctly rounded
-// quotient: 1/(2n + 1) and (-1)^n/(2n + 1) of atanh and atan, and 1/n! of
+// quotient: 2/(2n + 1) and (-1)^n/(2n + 1) of 2 atanh and atan, and 1/n! of
 // the exponential (each quotient from the one before it, within 2^-113 n
 // of the exact; the terms whose coefficient that matters for are below
 // 2^-120); each also rounded to extended, for the terms summed in
 // extended.
 struct Coefficients {
-  Quad plain[27], alternating[27], factorial[28];
-  Extended plain_x[27], alternating_x[27], factorial_x[28];
+  Quad twice_odd[27], alternating[27], factorial[28];
+  Extended twice_odd_x[27], alternating_x[27], factorial_x[28];
   constexpr Coefficients()
-      : plain(), alternating(), factorial(), plain_x(), alternating_x(), factorial_x() {
+      : twice_odd(), alternating(), factorial(), twice_odd_x(), alternating_x(), factorial_x() {
     factorial[0] = 1;
     for (int n = 0; n < 27; ++n) {
-      plain[n] = Quad(1) / (2 * n + 1);
+      twice_odd[n] = Quad(2) / (2 * n + 1);
       alternating[n] = Quad(n % 2 == 0 ? 1 : -1) / (2 * n + 1);
       factorial[n + 1] = factorial[n] / (n + 1);
     }
     for (int n = 0; n < 27; ++n) {
-      plain_x[n] = static_cast<Extended>(plain[n]);
+      twice_odd_x[n] = static_cast<Extended>(twice_odd[n]);
       alternating_x[n] = static_cast<Extended>(alternating[n]);
     }
     for (int n = 0; n < 28; ++n) factorial_x[n] = static_cast<Extended>(factorial[n]);
@@ -92,9 +92,9 @@ constexpr Quad Horner(const Quad* c, const Extended* cx, Quad v, int terms, int 
   return series;
 }
 
-// 2 atanh u = 2 u (1 + u^2/3 + ...), to the term of u^(2 terms + 1).
+// 2 atanh u = u (2 + 2 u^2/3 + ...), to the term of u^(2 terms + 1).
 constexpr Quad AtanhSeries(Quad u, int terms, int extended) {
-  return 2 * u * Horner(kSeries.plain, kSeries.plain_x, u * u, terms, extended);
+  return u * Horner(kSeries.twice_odd, kSeries.twice_odd_x, u * u, terms, extended);
 }
 
 // atan a = a (1 - a^2/3 + ...), to the term of a^(2 terms + 1).
@@ -122,34 +122,40 @@ constexpr Quad RootForTables(Quad y) {
   return x;
 }
 
-// ln(1 + j/32) for j = -9..13, the range of m - 1 in [sqrt(1/2), sqrt(2)).
+// c = 1 + j/32 and ln c for j = -9..13, the range of m - 1 in
+// [sqrt(1/2), sqrt(2)).
 struct LogTable {
-  Quad value[23];
-  constexpr LogTable() : value() {
+  Quad point[23], value[23];
+  constexpr LogTable() : point(), value() {
     for (int j = -9; j <= 13; ++j) {
       const Quad c = 1 + Quad(j) / 32;
+      point[j + 9] = c;
       value[j + 9] = AtanhSeries((c - 1) / (c + 1), 24, 25);  // |u| <= 0.17
     }
   }
 };
 constexpr LogTable kLogTable;
 
-// e^(j/64) for j = -23..23, the range of 64 r for |r| <= 0.36.
+// j/64 and e^(j/64) for j = -23..23, the range of 64 r for |r| <= 0.36.
 struct ExpTable {
-  Quad value[47];
-  constexpr ExpTable() : value() {
-    for (int j = -23; j <= 23; ++j) value[j + 23] = ExpSeries(Quad(j) / 64, 27, 28);  // (0.36)^28/28! < 2^-140
+  Quad point[47], value[47];
+  constexpr ExpTable() : point(), value() {
+    for (int j = -23; j <= 23; ++j) {
+      point[j + 23] = Quad(j) / 64;
+      value[j + 23] = ExpSeries(point[j + 23], 27, 28);  // (0.36)^28/28! < 2^-140
+    }
   }
 };
 constexpr ExpTable kExpTable;
 
-// atan(j/32) for j = 0..32.
+// j/32 and atan(j/32) for j = 0..32.
 struct AtanTable {
-  Quad value[33];
-  constexpr AtanTable() : value() {
+  Quad point[33], value[33];
+  constexpr AtanTable() : point(), value() {
     for (int j = 0; j <= 32; ++j) {
+      point[j] = Quad(j) / 32;
       // atan a = 2 atan(a / (1 + sqrt(1 + a^2))), twice: |a| <= tan(pi/16).
-      Quad a = Quad(j) / 32;
+      Quad a = point[j];
       for (int halving = 0; halving < 2; ++halving) a = a / (1 + RootForTables(1 + a * a));
       value[j] = 4 * AtanSeries(a, 26, 27);  // a^2 <= 0.0396: the next term is below 2^-115
     }
@@ -157,9 +163,12 @@ struct AtanTable {
 };
 constexpr AtanTable kAtanTable;
 
-// A whole number within 1/2 of q, |q| below 2^31 (either at a tie).
-int Nearest(Quad q) {
-  const double d = static_cast<double>(q);
+// The whole number nearest to x, |x| below 2^31, for a table's index: x
+// is formed in extended from the argument rounded to extended, which
+// moves it by far less than the series' margins (at a tie either index
+// serves).
+int Nearest(Extended x) {
+  const double d = static_cast<double>(x);  // then truncated by SSE, not by a change of the x87 rounding
   return static_cast<int>(d < 0 ? d - 0.5 : d + 0.5);
 }
 
@@ -167,10 +176,10 @@ int Nearest(Quad q) {
 // plus e ln 2: the logarithm of m 2^e for m in [sqrt(1/2), sqrt(2)).
 // |u| <= 1/(64 1.4): 9 terms leave one below 2^-116, and u^8 is below
 // 2^-51. Next to 1, where j is 0, ln c is 0 and the logarithm is the
-// series alone, to its last bit.
-Quad LogOfReduced(Quad m, int e) {
-  const int j = Nearest((m - 1) * 32);
-  const Quad c = 1 + Quad(j) / 32;
+// series alone, to its last bit. (m_x: m rounded to extended.)
+Quad LogOfReduced(Quad m, Extended m_x, int e) {
+  const int j = Nearest((m_x - 1) * 32);
+  const Quad c = kLogTable.point[j + 9];
   const Quad u = (m - c) / (m + c);
   return (static_cast<Quad>(e) * kLn2 + kLogTable.value[j + 9]) + AtanhSeries(u, 9, 4);
 }
@@ -179,8 +188,8 @@ Quad LogOfReduced(Quad m, int e) {
 // quadruple argument): e^(j/64) e^t with t = r - j/64, |t| <= 1/128, where
 // 12 terms leave one below 2^-123, and t^6/6! is below 2^-51.
 Quad ExpOfReduced(Quad r, int k) {
-  const int j = Nearest(r * 64);
-  const Quad t = r - Quad(j) / 64;
+  const int j = Nearest(static_cast<Extended>(r) * 64);
+  const Quad t = r - kExpTable.point[j + 23];
   return Scale(kExpTable.value[j + 23] * ExpSeries(t, 12, 6), k);
 }
 
@@ -191,8 +200,8 @@ Quad ExpOfReduced(Quad r, int k) {
 Quad AtanOfMagnitude(Quad a) {
   const bool inverted = a > 1;
   if (inverted) a = 1 / a;
-  const int j = Nearest(a * 32);
-  const Quad c = Quad(j) / 32;
+  const int j = Nearest(static_cast<Extended>(a) * 32);
+  const Quad c = kAtanTable.point[j];
   const Quad result = kAtanTable.value[j] + AtanSeries((a - c) / (1 + a * c), 10, 5);
   return inverted ? kHalfPi - result : result;
 }
@@ -219,7 +228,7 @@ Extended Log(Extended x) {
     m *= 2.0L;
     --e;
   }
-  return static_cast<Extended>(LogOfReduced(m, e));
+  return static_cast<Extended>(LogOfReduced(m, m, e));
 }
 
 Extended Exp(Extended x) {
@@ -259,7 +268,7 @@ Quad Log(Quad x) {
     m *= 2;
     --e;
   }
-  return LogOfReduced(m, e);
+  return LogOfReduced(m, static_cast<Extended>(m), e);
 }
 
 Quad Exp(Quad x) {
