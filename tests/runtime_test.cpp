@@ -79,6 +79,38 @@ TEST(FloatingPointStop, UnderflowAndInexactResultsGoOn) {
       ::testing::ExitedWithCode(0), "");
 }
 
+// Every digit taken in extended, as the reader's definition says; the
+// reader takes the first 19 in an integer, which must give the same
+// number.
+long double DigitByDigit(const std::string& digits) {
+  long double whole = 0;
+  for (char c : digits) whole = whole * 10 + (c - '0');
+  return whole;
+}
+
+TEST(ParseReal, TheFirstNineteenDigitsInAnIntegerChangeNoBit) {
+  std::srand(19);
+  for (int k = 0; k < 20000; ++k) {
+    std::string digits;
+    const int count = 1 + std::rand() % 40;
+    for (int d = 0; d < count; ++d) digits += static_cast<char>('0' + (d == 0 && k % 2 == 0 ? 0 : std::rand() % 10));
+    const int decimals = std::rand() % (count + 1);
+    // A scale whose power of ten is exact in extended.
+    const int exponent = decimals + std::rand() % 55 - 27;
+    const std::string text = digits.substr(0, static_cast<std::size_t>(count - decimals)) + "." +
+                             digits.substr(static_cast<std::size_t>(count - decimals)) + "e" + std::to_string(exponent);
+    long double value;
+    ASSERT_TRUE(ParseReal(text, value)) << text;
+    // The same scale, on the number read digit by digit.
+    const long double whole = DigitByDigit(digits);
+    const int scale = exponent - decimals;
+    long double power = 1;
+    for (int p = 0; p < (scale < 0 ? -scale : scale); ++p) power *= 10;  // exact up to 10^27
+    const long double expected = scale >= 0 ? whole * power : whole / power;
+    EXPECT_EQ(value, expected) << text;
+  }
+}
+
 TEST(MaskedScale, ReportsResultsBeyondTheRangeWithoutAFault) {
   EXPECT_EXIT(
       {
