@@ -346,6 +346,8 @@ void BM_FieldElement(benchmark::State& state) {
   const PartComposite part;
   const CompositeInput& in = part.in;
   const FractionResults& r = part.r;
+  FractionResultsOf<double> coarse;
+  RoundToDouble(r, coarse);
   const std::vector<std::array<long double, 6>> tensors = Tensors(1024);
   std::size_t k = 0;
   AccuracyMeter meter;
@@ -355,7 +357,7 @@ void BM_FieldElement(benchmark::State& state) {
     const Extended components[6] = {t[0], t[1], t[2], t[3], t[4], t[5]};
     const OrientationCheck check = CheckOrientation(components);
     ComputeOriented(in, r, check.axes.a, static_cast<const RotationOf<Extended>*>(nullptr), o);
-    MeasureElement(in, r, check.axes, nullptr, o, 1, meter);
+    MeasureElement(in, coarse, check.axes, nullptr, o, 1, meter);
     benchmark::DoNotOptimize(o);
   }
 }

@@ -521,8 +521,8 @@ class Writer {
     ComputeOriented(in_, r, x.check.axes.a, global ? &x.rotation : nullptr, x.results);
   }
 
-  void Measure(const Element& e, const FractionResults& r, bool global, const Exact& x) {
-    MeasureElement(in_, r, x.check.axes, global ? &x.rotation : nullptr, x.results, e.label, meter_);
+  void Measure(const Element& e, const Fraction& f, bool global, const Exact& x) {
+    MeasureElement(in_, f.coarse, x.check.axes, global ? &x.rotation : nullptr, x.results, e.label, meter_);
   }
 
   const Options& o_;
@@ -571,7 +571,7 @@ class AbaqusWriter : public Writer {
       coarse = false;
     }
     if (!material) {
-      Measure(e, f.exact, false, exact_);
+      Measure(e, f, false, exact_);
       groups_.Make(key, e, exact_.check.axes.a, exact_.results.principal, f.exact.density);
     } else if (coarse) {
       ComputeOriented(in_, f.coarse, coarse_.axes.a, static_cast<const RotationOf<double>*>(nullptr), coarse_results_);
@@ -671,7 +671,7 @@ class CsvWriter : public Writer {
 
   void Add(const Element& e, const Fraction& f) override {
     Compute(e, f.exact, false, x_);
-    Measure(e, f.exact, false, x_);
+    Measure(e, f, false, x_);
     RowOf(o_, e, f.exact, x_, row_);
     std::string text;
     if (!headed_) {
@@ -727,7 +727,7 @@ class JsonFieldWriter : public Writer {
 
   void Add(const Element& e, const Fraction& f) override {
     Compute(e, f.exact, true, x_);
-    Measure(e, f.exact, true, x_);
+    Measure(e, f, true, x_);
     RowOf(o_, e, f.exact, x_, row_);
     const PrincipalAxes& axes = x_.check.axes;
     j_.BeginObject();

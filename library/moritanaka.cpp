@@ -290,6 +290,8 @@ std::vector<OrientedResult> oriented_field(Isotropic matrix, const Reinforcement
   }
   const std::string inputs = InputsText(matrix, reinforcement, aspect, expansion);
   const std::vector<FractionResults> at = Compute(function, in, inputs, distinct, quiet);
+  std::vector<FractionResultsOf<double>> coarse(at.size());
+  for (std::size_t k = 0; k < at.size(); ++k) RoundToDouble(at[k], coarse[k]);
   auto fraction = [&](std::size_t k) {
     const long double f = vf.size() == 1 ? vf[0] : vf[k];
     return static_cast<std::size_t>(std::lower_bound(distinct.begin(), distinct.end(), f) - distinct.begin());
@@ -312,10 +314,10 @@ std::vector<OrientedResult> oriented_field(Isotropic matrix, const Reinforcement
         bad[t] = k;
         break;
       }
-      const FractionResults& r = at[fraction(k)];
+      const std::size_t f = fraction(k);
       const RotationOf<Extended> rotation = RotationOfAxes(check.axes.R);
-      ComputeOriented(in, r, check.axes.a, &rotation, o);
-      MeasureElement(in, r, check.axes, &rotation, o, static_cast<int>(k), meters[t]);
+      ComputeOriented(in, at[f], check.axes.a, &rotation, o);
+      MeasureElement(in, coarse[f], check.axes, &rotation, o, static_cast<int>(k), meters[t]);
       results[k] = ResultOf(vf.size() == 1 ? vf[0] : vf[k], o, expansion.has_value());
     }
     faults[t] = own.Fault();

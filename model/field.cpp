@@ -54,11 +54,9 @@ void RoundToDouble(const FractionResults& r, FractionResultsOf<double>& coarse) 
   Round(r.alpha, coarse.alpha);
 }
 
-void MeasureElement(const CompositeInput& in, const FractionResults& r, const PrincipalAxes& axes,
+void MeasureElement(const CompositeInput& in, const FractionResultsOf<double>& coarse, const PrincipalAxes& axes,
                     const RotationOf<Extended>* rotation, const OrientedResults& o, int where, AccuracyMeter& meter) {
   const rt::QuietFloatingPoint quiet;
-  FractionResultsOf<double> coarse;
-  RoundToDouble(r, coarse);
   double a[3], R[3][3];
   for (int i = 0; i < 3; ++i) {
     a[i] = static_cast<double>(axes.a[i]);
