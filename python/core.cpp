@@ -110,8 +110,8 @@ std::optional<moritanaka::Expansion> ExpansionOf(const py::handle& values) {
 }
 
 // The results as arrays: one of length n a constant, and the stiffness
-// n x 6 x 6; `extra` more constants from a result's array `values` of
-// `size`. Made with the interpreter's lock, filled without it.
+// n x 6 x 6; `extra` more constants, each read from a result by its
+// function. Made with the interpreter's lock, filled without it.
 template <class Result>
 py::tuple Arrays(const std::vector<Result>& results,
                  const std::vector<std::pair<const char*, long double Result::*>>& fields, unsigned threads,
@@ -148,15 +148,20 @@ py::tuple Arrays(const std::vector<Result>& results,
   return py::make_tuple(constants, stiffness);
 }
 
+// Component K of an oriented result's expansion.
+template <int K>
+long double AlphaOf(const moritanaka::OrientedResult& r) {
+  return (*r.alpha)[K];
+}
+
 // The arrays of oriented results, with the expansion where it was given.
 py::tuple OrientedArrays(const std::vector<moritanaka::OrientedResult>& results, bool expansion, unsigned threads) {
   using R = moritanaka::OrientedResult;
   using Alpha = long double (*)(const R&);
   std::vector<std::pair<const char*, Alpha>> alphas;
   if (expansion) {
-    alphas = {{"alpha1", [](const R& r) { return (*r.alpha)[0]; }},  {"alpha2", [](const R& r) { return (*r.alpha)[1]; }},
-              {"alpha3", [](const R& r) { return (*r.alpha)[2]; }},  {"alpha23", [](const R& r) { return (*r.alpha)[3]; }},
-              {"alpha13", [](const R& r) { return (*r.alpha)[4]; }}, {"alpha12", [](const R& r) { return (*r.alpha)[5]; }}};
+    alphas = {{"alpha1", &AlphaOf<0>},  {"alpha2", &AlphaOf<1>},  {"alpha3", &AlphaOf<2>},
+              {"alpha23", &AlphaOf<3>}, {"alpha13", &AlphaOf<4>}, {"alpha12", &AlphaOf<5>}};
   }
   return Arrays<R>(results,
                    {{"vf", &R::vf}, {"E1", &R::E1}, {"E2", &R::E2}, {"E3", &R::E3}, {"G12", &R::G12}, {"G13", &R::G13},
